@@ -1,0 +1,180 @@
+// Console operations: the cursor, wrap and colour rules of the text screen, keys and tones.
+#include "platform/Console.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/PlatformError.h"
+
+namespace brugnafo {
+namespace {
+
+constexpr int kScrollBottom = 24;  // rows 1-24 scroll; row 25 never does
+constexpr int kBandTop = 2;
+constexpr int kBandBottom = 20;
+
+void requireRange(bool inRange, const char* operation) {
+  if (!inRange) raisePlatformError(ErrorCode::IllegalFunctionCall, operation);
+}
+
+}  // namespace
+
+Console::Console(ConsoleHost& host, SoundDevice& sound) : host_(host), sound_(sound) {
+  screen_.fill(Cell{' ', attr_});
+}
+
+void Console::setColour(int foreground, int background) {
+  requireRange(foreground >= 0 && foreground <= 31 && background >= 0 && background <= 15,
+               "setColour");
+  attr_ = makeAttr(foreground & 15, background % 8, foreground >= 16);
+}
+
+void Console::clearScreen() {
+  screen_.fill(Cell{' ', attr_});
+  row_ = 1;
+  column_ = 1;
+}
+
+void Console::moveCursor(int row, int column) {
+  requireRange(row >= 1 && row <= ScreenModel::Rows && column >= 1 &&
+                   column <= ScreenModel::Columns,
+               "moveCursor");
+  row_ = row;
+  column_ = column;
+}
+
+void Console::putText(std::string_view text) {
+  const auto rest = static_cast<std::size_t>(ScreenModel::Columns + 1 - column_);
+  if (column_ > 1 && text.size() > rest) lineEnd();
+  for (char c : text) writeChar(static_cast<std::uint8_t>(c));
+}
+
+void Console::putLine(std::string_view text) {
+  putText(text);
+  lineEnd();
+}
+
+void Console::putNumberField(double value) {
+  const auto whole = static_cast<long long>(std::round(value));  // halves away from zero
+  std::string digits = std::to_string(whole);
+  if (digits.size() > 3) {
+    digits.insert(digits.begin(), '%');
+  } else {
+    digits.insert(digits.begin(), 3 - digits.size(), ' ');
+  }
+  putText(digits);
+}
+
+void Console::putTextField(std::string_view text) {
+  std::string field(text.substr(0, ScreenModel::Columns));
+  field.resize(ScreenModel::Columns, ' ');
+  for (char c : field) writeChar(static_cast<std::uint8_t>(c));
+}
+
+KeyText Console::pollKey() {
+  host_.collectKeys(keys_);
+  if (keys_.empty()) return {};
+  KeyText key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+void Console::playTone(double hz, double ticks) {
+  requireRange(hz >= 37 && hz <= 32767 && ticks >= 0 && ticks <= 65535, "playTone");
+  idleUntil(toneEnd_);
+  const double seconds = ticks * kTickSeconds;
+  sound_.startTone(hz, seconds);
+  toneEnd_ = host_.now() + seconds;
+}
+
+void Console::beep() {
+  idleUntil(toneEnd_);
+  host_.ringBell();
+}
+
+void Console::scrollRows(BandDirection direction) {
+  screen_.shiftRows(kBandTop, kBandBottom, direction == BandDirection::Up, Cell{' ', 0});
+}
+
+void Console::endProgram() { throw ProgramEnd{0}; }
+
+void Console::idle() {
+  host_.present(screen_);
+  host_.wait(kForever, keys_);
+}
+
+KeyText Console::waitForKey() {
+  for (;;) {
+    KeyText key = pollKey();
+    if (!key.empty()) return key;
+    idle();
+  }
+}
+
+void Console::idleUntil(double deadline) {
+  while (host_.now() < deadline) {
+    host_.present(screen_);
+    host_.wait(deadline, keys_);
+  }
+}
+
+void Console::writeChar(std::uint8_t ch) {
+  switch (ch) {
+    case 7:
+      beep();
+      break;
+    case 9:
+      tab();
+      break;
+    case 10:
+    case 13:
+      lineEnd();
+      break;
+    case 11:
+      row_ = 1;
+      column_ = 1;
+      break;
+    case 12:
+      clearScreen();
+      break;
+    case 28:
+      if (column_ < ScreenModel::Columns) ++column_;
+      break;
+    case 29:
+      if (column_ > 1) --column_;
+      break;
+    case 30:
+      if (row_ > 1) --row_;
+      break;
+    case 31:
+      if (row_ < ScreenModel::Rows) ++row_;
+      break;
+    default:
+      drawGlyph(ch);
+  }
+}
+
+void Console::drawGlyph(std::uint8_t ch) {
+  if (column_ > ScreenModel::Columns) lineEnd();
+  screen_.at(row_, column_) = Cell{ch, attr_};
+  ++column_;
+}
+
+void Console::lineEnd() {
+  column_ = 1;
+  if (row_ >= kScrollBottom) {
+    screen_.shiftRows(1, kScrollBottom, true, Cell{' ', attr_});
+    row_ = kScrollBottom;
+  } else {
+    ++row_;
+  }
+}
+
+// Blanks up to the next of columns 9, 17, ..., 73, or to the end of the row.
+void Console::tab() {
+  do {
+    drawGlyph(' ');
+  } while (column_ <= ScreenModel::Columns && (column_ - 1) % 8 != 0);
+}
+
+}  // namespace brugnafo

@@ -1,0 +1,57 @@
+// The one error type of the platform layer, its message table, and the end-of-program signal.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace brugnafo {
+
+// Error numbers as the reader's original runtime numbered them.
+namespace ErrorCode {
+inline constexpr int IllegalFunctionCall = 5;
+inline constexpr int Overflow = 6;
+inline constexpr int TypeMismatch = 13;
+inline constexpr int OutOfStringSpace = 14;
+inline constexpr int DeviceTimeout = 24;
+inline constexpr int DeviceFault = 25;
+inline constexpr int OutOfPaper = 27;
+inline constexpr int FileNotFound = 53;
+inline constexpr int DeviceIoError = 57;
+inline constexpr int DiskFull = 61;
+inline constexpr int BadFileName = 64;
+inline constexpr int TooManyFiles = 67;
+inline constexpr int DeviceUnavailable = 68;
+inline constexpr int PermissionDenied = 70;
+inline constexpr int DiskNotReady = 71;
+inline constexpr int PathFileAccessError = 75;
+inline constexpr int PathNotFound = 76;
+}  // namespace ErrorCode
+
+// The runtime's message for an error number ("Illegal function call" for 5).
+std::string_view errorMessage(int code) noexcept;
+
+// A failed platform operation: the error number, its message and the operation that failed.
+class PlatformError : public std::runtime_error {
+ public:
+  PlatformError(int code, std::string where);
+  int code() const noexcept { return code_; }
+  const std::string& where() const noexcept { return where_; }
+
+ private:
+  int code_;
+  std::string where_;
+};
+
+[[noreturn]] void raisePlatformError(int code, std::string where);
+
+// Thrown by endProgram and caught by the program's outermost frame, which ends the process with
+// this status after the terminal is restored.
+struct ProgramEnd {
+  int status;
+};
+
+// Thrown when the terminal is gone (end of input, hang-up): nobody is left to read a report.
+struct TerminalLost {};
+
+}  // namespace brugnafo

@@ -1,0 +1,22 @@
+// Screen model operations: filling and one-row shifts of a band of rows.
+#include "platform/ScreenModel.h"
+
+namespace brugnafo {
+
+void ScreenModel::fill(Cell blank) {
+  for (auto& row : cells_) row.fill(blank);
+}
+
+void ScreenModel::shiftRows(int top, int bottom, bool up, Cell blank) {
+  if (up) {
+    for (int r = top; r < bottom; ++r) cells_[r - 1] = cells_[r];
+    cells_[bottom - 1].fill(blank);
+  } else {
+    for (int r = bottom; r > top; --r) cells_[r - 1] = cells_[r - 2];
+    cells_[top - 1].fill(blank);
+  }
+  // A long burst of shifts is cheaper to redraw than to replay.
+  if (shifts_.size() < 64) shifts_.push_back({top, bottom, up});
+}
+
+}  // namespace brugnafo
