@@ -1,0 +1,15 @@
+// The runtime's error report: the message and where it happened, then one key to end.
+#pragma once
+
+#include "platform/Console.h"
+#include "platform/PlatformError.h"
+
+namespace brugnafo {
+
+// Exit status of a program ended by an error report.
+inline constexpr int kErrorExitStatus = 1;
+
+// Writes the report on a new line, waits for one key and returns the exit status to end with.
+int showErrorReport(Console& console, const PlatformError& error);
+
+}  // namespace brugnafo

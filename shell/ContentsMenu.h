@@ -1,0 +1,12 @@
+// The contents menu: the 22 titles under the letters A to V, answered by one key.
+#pragma once
+
+#include "shell/ProgramState.h"
+
+namespace brugnafo {
+
+void drawContentsMenu(ProgramState& state);
+// Sets currentFile from a letter A to V (either case), or ends the program on Esc.
+void runContentsMenu(ProgramState& state);
+
+}  // namespace brugnafo

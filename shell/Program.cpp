@@ -1,0 +1,66 @@
+// Start-up order, the main loop and the end of the program.
+#include "shell/Program.h"
+
+#include "platform/ErrorReport.h"
+#include "platform/PlatformError.h"
+#include "shell/ColourSettings.h"
+#include "shell/ContentsMenu.h"
+#include "shell/TitleScreen.h"
+#include "viewer/TextLoader.h"
+
+namespace brugnafo {
+namespace {
+
+constexpr int kOpeningEntry = 23;
+
+void fillContentsTable(ProgramState& state) {
+  for (int entry = 1; entry <= 22; ++entry) {
+    state.contents.titles[entry] = state.edition.contents[entry - 1].title;
+    state.contents.fileNames[entry] = state.edition.contents[entry - 1].fileName;
+  }
+  state.contents.titles[kOpeningEntry] = "";
+  state.contents.fileNames[kOpeningEntry] = "00";
+}
+
+}  // namespace
+
+void startUp(ProgramState& state) {
+  fillContentsTable(state);
+  loadColourSlots(state);
+  showTitleScreen(state);
+  state.console.waitForKey();
+  state.currentFile = state.contents.fileNames[kOpeningEntry];
+}
+
+void clearLineTable(ProgramState& state) {
+  const int last = state.lineCount + 1;
+  for (int slot = 1; slot <= last && slot <= LineTable::kLastSlot; ++slot) {
+    state.lineTable.set(slot, "");
+  }
+}
+
+void quitProgram(ProgramState& state) {
+  state.console.setColour(7, 0);
+  state.console.clearScreen();
+  state.console.putText("Programma terminato regolarmente ");
+  state.console.endProgram();
+}
+
+int runProgram(ProgramState& state) {
+  try {
+    startUp(state);
+    for (;;) {
+      viewText(state);
+      clearLineTable(state);
+      runContentsMenu(state);
+    }
+  } catch (const ProgramEnd& end) {
+    state.files.closeFile();
+    return end.status;
+  } catch (const PlatformError& error) {
+    state.files.closeFile();
+    return showErrorReport(state.console, error);
+  }
+}
+
+}  // namespace brugnafo

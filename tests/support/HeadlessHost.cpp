@@ -1,0 +1,38 @@
+// Headless console host: scripted keys arrive by virtual time; waiting advances the clock.
+#include "tests/support/HeadlessHost.h"
+
+#include <algorithm>
+
+namespace brugnafo::testing {
+
+void HeadlessHost::type(const KeyText& key, double at) { script_.push_back({key, at}); }
+
+void HeadlessHost::typeText(const std::string& text, double at) {
+  for (char c : text) type(KeyText(1, c), at);
+}
+
+void HeadlessHost::collectKeys(KeyQueue& keys) {
+  while (!script_.empty() && script_.front().at <= now_) {
+    keys.push_back(script_.front().key);
+    script_.pop_front();
+  }
+}
+
+void HeadlessHost::present(ScreenModel& screen) {
+  screen.clearPendingShifts();
+  lastPresented_ = screen;
+  ++presents_;
+}
+
+void HeadlessHost::wait(double deadline, KeyQueue& keys) {
+  if (deadline == kForever && keys.empty()) keyWaitScreens_.push_back(lastPresented_);
+  if (!script_.empty() && script_.front().at <= deadline) {
+    now_ = std::max(now_, script_.front().at);
+    collectKeys(keys);
+    return;
+  }
+  if (deadline == kForever) throw ScriptExhausted{};
+  now_ = std::max(now_, deadline);
+}
+
+}  // namespace brugnafo::testing

@@ -1,0 +1,68 @@
+// A console host for tests: virtual time, scripted keys, and the screens and tones it saw.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/ConsoleHost.h"
+#include "platform/SoundDevice.h"
+
+namespace brugnafo::testing {
+
+// Thrown when the program waits for a key and the script has none left.
+struct ScriptExhausted {};
+
+struct ToneRecord {
+  double start;  // virtual seconds
+  double hz;
+  double seconds;
+  friend bool operator==(const ToneRecord&, const ToneRecord&) = default;
+};
+
+class HeadlessHost final : public ConsoleHost {
+ public:
+  // Queues a key that arrives at virtual time `at` (0: typed ahead, there from the start).
+  void type(const KeyText& key, double at = 0);
+  // Queues each character of `text` as a one-character key.
+  void typeText(const std::string& text, double at = 0);
+
+  double now() override { return now_; }
+  void collectKeys(KeyQueue& keys) override;
+  void present(ScreenModel& screen) override;
+  void wait(double deadline, KeyQueue& keys) override;
+  void ringBell() override { bells_.push_back(now_); }
+
+  // The screen as it was each time the program waited for a key with none queued.
+  const std::vector<ScreenModel>& keyWaitScreens() const { return keyWaitScreens_; }
+  const std::vector<double>& bells() const { return bells_; }
+  int presents() const { return presents_; }
+
+ private:
+  struct ScriptedKey {
+    KeyText key;
+    double at;
+  };
+  std::deque<ScriptedKey> script_;
+  double now_ = 0;
+  ScreenModel lastPresented_;
+  std::vector<ScreenModel> keyWaitScreens_;
+  std::vector<double> bells_;
+  int presents_ = 0;
+};
+
+// Records every tone with its virtual start time.
+class RecordingSound final : public SoundDevice {
+ public:
+  explicit RecordingSound(HeadlessHost& host) : host_(host) {}
+  void startTone(double hz, double seconds) override {
+    tones_.push_back({host_.now(), hz, seconds});
+  }
+  const std::vector<ToneRecord>& tones() const { return tones_; }
+
+ private:
+  HeadlessHost& host_;
+  std::vector<ToneRecord> tones_;
+};
+
+}  // namespace brugnafo::testing

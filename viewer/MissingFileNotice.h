@@ -1,0 +1,13 @@
+// The notice for a text that is not on the disk: alarm, message, one key.
+#pragma once
+
+#include <string>
+
+#include "shell/ProgramState.h"
+
+namespace brugnafo {
+
+// Closes the probed file (if any) before it returns.
+void showMissingFileNotice(ProgramState& state, std::string name);
+
+}  // namespace brugnafo

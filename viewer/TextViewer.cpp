@@ -1,0 +1,112 @@
+// Viewer page, status numbers and one-line scrolling with the band scroll.
+#include "viewer/TextViewer.h"
+
+#include <string>
+
+#include "platform/Cp437.h"
+
+namespace brugnafo {
+namespace {
+
+constexpr int kWindowRows = 19;
+constexpr int kLeastLinesToScroll = 19;
+
+const std::string& topLine() {
+  static const std::string text =
+      "Funzione di visualizzazione testi ASCII  [ di Zamperlonigraviuto. -^-> ]       ";
+  return text;
+}
+
+std::string border(const char* left, const char* right) {
+  return toCp437(left) + std::string(77, '\xC4') + toCp437(right);
+}
+
+}  // namespace
+
+void TextViewer::drawPage() {
+  Console& console = state_.console;
+  const Edition& edition = state_.edition;
+  console.setColour(7, 0);
+  console.clearScreen();
+  for (int i = 1; i <= kWindowRows; ++i) {
+    console.moveCursor(i + 1, 1);
+    console.putText(state_.lineTable.slot(i));
+  }
+  console.setColour(7, 9);
+  console.moveCursor(21, 1);
+  console.putLine(border("┌", "┐"));
+  console.moveCursor(22, 1);
+  console.putText(edition.helpRow22A);
+  console.putText("\x19");
+  console.putText(edition.helpRow22B);
+  console.putText("\x18");
+  console.putLine(edition.helpRow22C);
+  console.moveCursor(23, 1);
+  console.putText(edition.helpRow23);
+  console.moveCursor(24, 1);
+  console.putText(border("└", "┘"));
+  console.moveCursor(1, 1);
+  console.putText(topLine());
+  console.setColour(7, 0);
+  scrollOffset_ = 0;
+}
+
+void TextViewer::writeStatus() {
+  Console& console = state_.console;
+  console.setColour(7, 9);
+  console.moveCursor(23, 3);
+  console.putNumberField(scrollOffset_);
+  console.putText(" To ");
+  console.putNumberField(scrollOffset_ + kWindowRows);
+  console.setColour(7, 0);
+}
+
+void TextViewer::scrollOneLine(BandDirection direction) {
+  Console& console = state_.console;
+  if (direction == BandDirection::Up) {
+    if (scrollOffset_ - 1 < 0) {
+      scrollOffset_ = 0;
+      console.playTone(500, 1);
+      return;
+    }
+    --scrollOffset_;
+    console.scrollRows(BandDirection::Down);
+    console.moveCursor(2, 1);
+    console.putTextField(state_.lineTable.slot(scrollOffset_ + 1));
+  } else {
+    if (scrollOffset_ + 1 > state_.lineCount) {
+      console.playTone(300, 1);
+      return;
+    }
+    ++scrollOffset_;
+    console.scrollRows(BandDirection::Up);
+    console.moveCursor(20, 1);
+    console.putTextField(state_.lineTable.slot(scrollOffset_ + kWindowRows));
+  }
+  console.putLine("");
+}
+
+void TextViewer::browse() {
+  drawPage();
+  for (;;) {
+    const KeyText key = state_.console.waitForKey();
+    writeStatus();
+    if (isExtendedKey(key, ScanCode::Up)) {
+      scrollOneLine(BandDirection::Up);
+    } else if (isExtendedKey(key, ScanCode::Down)) {
+      if (state_.lineCount >= kLeastLinesToScroll) scrollOneLine(BandDirection::Down);
+    } else if (isExtendedKey(key, ScanCode::Home)) {
+      drawPage();
+    } else if (isExtendedKey(key, ScanCode::End)) {
+      state_.console.beep();
+      return;
+    } else if ((key == "P" || key == "p") && state_.edition.printJob) {
+      state_.edition.printJob(state_);
+      drawPage();
+    }
+  }
+}
+
+void browseText(ProgramState& state) { TextViewer(state).browse(); }
+
+}  // namespace brugnafo
