@@ -1,0 +1,56 @@
+// The printer on Linux: a printer device such as /dev/lp0 or /dev/usb/lp0, or a file to append to.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/printer/PrinterPort.h"
+
+namespace brugnafo {
+
+// Writes straight to the device or file, one write(2) per byte, so that nothing waits in a
+// buffer of ours when a fault stops the output. A device is written non-blocking with LPABORT
+// set: Linux never reports a printer time-out by itself, so a byte the printer does not take
+// within the deadline counts as off line. After a failure the printer's status register
+// (LPGETSTATUS) tells the conditions apart.
+class LinuxPrinterPort final : public PrinterPort {
+ public:
+  static constexpr const char* kDefaultPath = "/dev/lp0";
+  static constexpr double kDefaultDeadlineSeconds = 5.0;
+
+  // Nothing is opened here: the printer is opened by open(), at the first printed byte. A
+  // missing file is created then, except under /dev, where a missing device is no printer.
+  explicit LinuxPrinterPort(std::string path, double deadlineSeconds = kDefaultDeadlineSeconds);
+  ~LinuxPrinterPort() override;
+  LinuxPrinterPort(const LinuxPrinterPort&) = delete;
+  LinuxPrinterPort& operator=(const LinuxPrinterPort&) = delete;
+
+  int open() override;
+  int writeByte(std::uint8_t byte) override;
+  void close() noexcept override;
+
+  const std::string& path() const noexcept { return path_; }
+
+ private:
+  int faultCode(int error, bool deadlinePassed) const;
+
+  std::string path_;
+  double deadlineSeconds_;
+  int fd_ = -1;
+  bool characterDevice_ = false;
+};
+
+// The error number for a failed open or write with the given errno: ENOSPC out of paper (27),
+// ENOENT, ENXIO and ENODEV no printer (68), anything else 57.
+int printerCodeFromErrno(int error) noexcept;
+
+// The error number that a printer status register (the LPGETSTATUS value) shows: paper out
+// (bit 0x20) 27, not selected (bit 0x10 clear) 24, error (bit 0x08 clear, active low) 25;
+// `fallback` when the status shows none of these.
+int printerCodeFromStatus(int status, int fallback) noexcept;
+
+// The printer named by the environment setting BRUGNAFO_PRINTER (a device or a file), or
+// /dev/lp0 when the setting is unset or empty. Opening waits until the first printed byte.
+std::unique_ptr<PrinterPort> openPrinterPortFromEnvironment();
+
+}  // namespace brugnafo

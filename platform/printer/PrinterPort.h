@@ -1,0 +1,23 @@
+// The printer as a byte sink: open, write one byte, close, each fault answered as an error number.
+#pragma once
+
+#include <cstdint>
+
+namespace brugnafo {
+
+class PrinterPort {
+ public:
+  virtual ~PrinterPort() = default;
+
+  // Opens the printer for writing raw bytes. Answers 0, or the error number of the failure
+  // (68 when there is no printer to open).
+  virtual int open() = 0;
+  // Hands one byte to the printer and answers 0 once it has taken it, or the error number of
+  // the fault (24 off line, 25 device fault, 27 out of paper, 57 other I/O error, 68 gone).
+  // A refused byte is not sent; the next call may offer it again.
+  virtual int writeByte(std::uint8_t byte) = 0;
+  // Closes the printer; does nothing when it is not open.
+  virtual void close() noexcept = 0;
+};
+
+}  // namespace brugnafo

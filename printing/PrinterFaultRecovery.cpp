@@ -1,0 +1,51 @@
+// Printer fault recovery: tones, the retry prompt on row 25, and the abort message.
+#include "printing/PrinterFaultRecovery.h"
+
+#include <string>
+
+#include "shell/ProgramState.h"
+
+namespace brugnafo {
+namespace {
+
+constexpr const char* kPrompt = "Stampante fuori linea  Q=abortisce  R=riprova ";
+constexpr int kPromptBlanks = 75;
+
+bool offersRetry(int code) {
+  return code == 24 || code == 25 || code == 27 || code == 57;
+}
+
+[[noreturn]] void abortProgram(Console& console, int code) {
+  console.setColour(7, 0);
+  console.clearScreen();
+  console.putText("errore numero ");
+  console.putText(" " + std::to_string(code) + " ");
+  console.putText("  programma abortito ");
+  console.endProgram();
+}
+
+void clearPrompt(Console& console) {
+  console.setColour(7, 0);
+  console.moveCursor(25, 1);
+  console.putText(std::string(kPromptBlanks, ' '));
+}
+
+}  // namespace
+
+PrinterFaultAnswer recoverPrinterFault(ProgramState& state, int code) {
+  Console& console = state.console;
+  if (!offersRetry(code)) abortProgram(console, code);
+  console.playTone(300, 3);
+  console.playTone(400, 4);
+  console.moveCursor(25, 1);
+  console.putText(kPrompt);
+  const KeyText key = console.waitForKey();
+  if (key == "Q" || key == "q") return PrinterFaultAnswer::GiveUp;
+  if (key == "R" || key == "r") {
+    clearPrompt(console);
+    return PrinterFaultAnswer::Retry;
+  }
+  abortProgram(console, code);
+}
+
+}  // namespace brugnafo
