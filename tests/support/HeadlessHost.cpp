@@ -21,7 +21,7 @@ void HeadlessHost::collectKeys(KeyQueue& keys) {
 void HeadlessHost::present(ScreenModel& screen) {
   screen.clearPendingShifts();
   lastPresented_ = screen;
-  ++presents_;
+  if (presented_.size() < 4096) presented_.emplace_back(now_, screen);
 }
 
 void HeadlessHost::wait(double deadline, KeyQueue& keys) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,9 @@ class HeadlessHost final : public ConsoleHost {
   // The screen as it was each time the program waited for a key with none queued.
   const std::vector<ScreenModel>& keyWaitScreens() const { return keyWaitScreens_; }
   const std::vector<double>& bells() const { return bells_; }
-  int presents() const { return presents_; }
+  int presents() const { return static_cast<int>(presented_.size()); }
+  // Every screen shown, with the virtual time it was shown at (the first 4096).
+  const std::vector<std::pair<double, ScreenModel>>& presented() const { return presented_; }
 
  private:
   struct ScriptedKey {
@@ -48,7 +51,7 @@ class HeadlessHost final : public ConsoleHost {
   ScreenModel lastPresented_;
   std::vector<ScreenModel> keyWaitScreens_;
   std::vector<double> bells_;
-  int presents_ = 0;
+  std::vector<std::pair<double, ScreenModel>> presented_;
 };
 
 // Records every tone with its virtual start time.

@@ -1,0 +1,158 @@
+// The file store: the creating probe, the line rule, the longest line and refused names.
+#include "platform/FileStore.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/PlatformError.h"
+#include "tests/support/ProgramFixture.h"
+
+namespace brugnafo {
+namespace {
+
+using testing::ScratchDirectory;
+
+std::vector<std::string> readAllLines(FileStore& files, const std::string& name) {
+  std::vector<std::string> lines;
+  files.openLines(name);
+  while (!files.atEnd()) lines.push_back(files.readLine());
+  files.closeFile();
+  return lines;
+}
+
+int errorCodeOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const PlatformError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+TEST(FileStoreTest, ProbeCreatesMissingFileEmptyAndReportsLength) {
+  ScratchDirectory dir;
+  FileStore files(dir.path().string());
+  EXPECT_EQ(files.probeLength("NOTHERE"), 0);
+  files.closeFile();
+  EXPECT_TRUE(dir.exists("NOTHERE"));
+  EXPECT_EQ(files.probeLength("NOTHERE"), 0);
+  files.closeFile();
+
+  dir.write("SOME", "12345");
+  EXPECT_EQ(files.probeLength("SOME"), 5);
+  files.closeFile();
+  dir.write("CTRLZ", "\x1a");
+  EXPECT_EQ(files.probeLength("CTRLZ"), 1);
+  files.closeFile();
+  EXPECT_TRUE(readAllLines(files, "CTRLZ").empty());
+}
+
+TEST(FileStoreTest, ReadOnlyFileIsProbedToo) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
+  ScratchDirectory dir;
+  dir.write("LOCKED", "abc\r\n");
+  chmod((dir.path() / "LOCKED").c_str(), 0444);
+  FileStore files(dir.path().string());
+  EXPECT_EQ(files.probeLength("LOCKED"), 5);
+  files.closeFile();
+}
+
+TEST(FileStoreTest, ProbeInWriteProtectedDirectoryFailsWithPermissionDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "root creates files in read-only directories";
+  ScratchDirectory dir;
+  dir.write("THERE", "x");
+  chmod(dir.path().c_str(), 0555);
+  FileStore files(dir.path().string());
+  EXPECT_EQ(files.probeLength("THERE"), 1);
+  files.closeFile();
+  EXPECT_EQ(errorCodeOf([&] { files.probeLength("MISSING"); }), ErrorCode::PermissionDenied);
+}
+
+TEST(FileStoreTest, LineRule) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"last", {"last"}},
+      {"abc\r\n", {"abc"}},
+      {"abc\r\n\x1a more\r\n", {"abc"}},
+      {std::string("text\r\n\x1a" "after", 12), {"text"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"\r\n", {""}},
+      {"a\rb", {"a", "b"}},
+      {"a\r\rb", {"a", "", "b"}},
+      {"a\nb\r\n", {"a\nb"}},
+      {"a\n\rb\rc", {"a\n\rb", "c"}},
+      {"a\n\n\r\rb", {"a\n\n\r", "b"}},
+      {"a\r\n\nb", {"a", "\nb"}},
+      {"a\n\r\nb\r", {"a\n\r\nb"}},
+      {std::string("a\0b\0\r\n", 6), {"ab"}},
+      {"a\r\x1a\r\n", {"a"}},
+      {"1\n14\n", {"1\n14\n"}},
+      {"x\r\ny", {"x", "y"}},
+  };
+  ScratchDirectory dir;
+  FileStore files(dir.path().string());
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "CASE" + std::to_string(n++);
+    dir.write(name, c.bytes);
+    EXPECT_EQ(readAllLines(files, name), c.lines) << "bytes of case " << name;
+  }
+}
+
+TEST(FileStoreTest, LinesAcrossTheReadBufferAreWhole) {
+  ScratchDirectory dir;
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+  dir.write("BIG", bytes);
+  FileStore files(dir.path().string());
+  const auto lines = readAllLines(files, "BIG");
+  ASSERT_EQ(lines.size(), 20000u);
+  EXPECT_EQ(lines[12345], "line 12345");
+  EXPECT_EQ(lines.back(), "line 19999");
+}
+
+TEST(FileStoreTest, LineOf32766IsReadAnd32767EndsWithAnError) {
+  ScratchDirectory dir;
+  dir.write("LONGOK", std::string(32766, 'x') + "\r\nnext");
+  dir.write("TOOLONG", std::string(32767, 'x'));
+  FileStore files(dir.path().string());
+  const auto lines = readAllLines(files, "LONGOK");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].size(), 32766u);
+  files.openLines("TOOLONG");
+  EXPECT_EQ(errorCodeOf([&] { files.readLine(); }), ErrorCode::OutOfStringSpace);
+  files.closeFile();
+}
+
+TEST(FileStoreTest, RefusedNamesAndNonFilesEndWithTheirErrors) {
+  ScratchDirectory dir;
+  std::filesystem::create_directory(dir.path() / "FOLDER");
+  FileStore files(dir.path().string());
+  EXPECT_EQ(errorCodeOf([&] { files.probeLength("../ESCAPE"); }), ErrorCode::BadFileName);
+  EXPECT_EQ(errorCodeOf([&] { files.probeLength(""); }), ErrorCode::BadFileName);
+  EXPECT_EQ(errorCodeOf([&] { files.probeLength(std::string(300, 'N')); }),
+            ErrorCode::BadFileName);
+  EXPECT_EQ(errorCodeOf([&] { files.probeLength("FOLDER"); }), ErrorCode::PathFileAccessError);
+  EXPECT_EQ(errorCodeOf([&] { files.openLines("GONE"); }), ErrorCode::FileNotFound);
+  EXPECT_FALSE(dir.exists("GONE"));
+  ASSERT_EQ(mkfifo((dir.path() / "PIPE").c_str(), 0600), 0);
+  EXPECT_EQ(errorCodeOf([&] { files.probeLength("PIPE"); }), ErrorCode::PathFileAccessError);
+  EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "ESCAPE"));
+}
+
+TEST(FileStoreTest, CloseWithNothingOpenDoesNothing) {
+  ScratchDirectory dir;
+  FileStore files(dir.path().string());
+  files.closeFile();
+  files.closeFile();
+  EXPECT_TRUE(files.atEnd());
+}
+
+}  // namespace
+}  // namespace brugnafo
