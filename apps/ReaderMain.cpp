@@ -1,0 +1,81 @@
+// The common main: answers --help and --version, takes over the terminal, runs, restores.
+#include "apps/ReaderMain.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/Console.h"
+#include "platform/FileStore.h"
+#include "platform/PlatformError.h"
+#include "platform/sound/SoundFactory.h"
+#include "platform/terminal/TerminalHost.h"
+#include "shell/Program.h"
+#include "shell/ProgramState.h"
+
+#ifndef BRUGNAFO_VERSION
+#define BRUGNAFO_VERSION "1.0.0"
+#endif
+
+namespace brugnafo {
+namespace {
+
+constexpr int kUsageStatus = 2;
+
+void printHelp(const std::string& name, bool printing) {
+  std::printf(
+      "Usage: %s [--help] [--version]\n"
+      "Reads the BRUGNAFO magazine texts in the current directory: the title screen, the\n"
+      "opening text \"00\", then the contents menu (letters A to V, Esc ends).\n"
+      "Viewer keys: Up and Down scroll, Home shows the top, End returns to the menu%s.\n"
+      "Environment: BRUGNAFO_SOUND=off silences the tones%s.\n",
+      name.c_str(), printing ? ", P prints" : "",
+      printing ? "; BRUGNAFO_PRINTER names the printer (default /dev/lp0)" : "");
+}
+
+// Returns -1 to go on, or the status to exit with.
+int handleArguments(const Edition& edition, int argc, char** argv) {
+  if (argc <= 1) return -1;
+  const std::string arg = argv[1];
+  if (argc == 2 && arg == "--help") {
+    printHelp(edition.name, edition.printJob != nullptr);
+    return 0;
+  }
+  if (argc == 2 && arg == "--version") {
+    std::printf("%s (BRUGNAFO reader) %s\n", edition.name.c_str(), BRUGNAFO_VERSION);
+    return 0;
+  }
+  std::fprintf(stderr, "%s: unexpected argument '%s'\nUsage: %s [--help] [--version]\n",
+               edition.name.c_str(), arg.c_str(), edition.name.c_str());
+  return kUsageStatus;
+}
+
+}  // namespace
+
+int readerMain(const Edition& edition, int argc, char** argv, PrinterSetup printerSetup) {
+  if (const int status = handleArguments(edition, argc, argv); status >= 0) return status;
+
+  std::string error;
+  auto terminal = openTerminal(error);
+  if (!terminal) {
+    std::fprintf(stderr, "%s: %s\n", edition.name.c_str(), error.c_str());
+    return 1;
+  }
+  auto sound = openSoundDevice();
+  Console console(*terminal, *sound);
+  int status = 1;
+  try {
+    FileStore files(".");
+    ProgramState state(edition, console, files);
+    if (printerSetup) state.printer = printerSetup();
+    status = runProgram(state);
+  } catch (const PlatformError& e) {
+    status = 1;
+  } catch (const TerminalLost&) {
+    status = 1;
+  }
+  terminal->restore(console.screen(), console.row());
+  return status;
+}
+
+}  // namespace brugnafo

@@ -1,0 +1,15 @@
+// The common main of both deliverables: arguments, the real back ends, the run, the exit status.
+#pragma once
+
+#include "editions/Edition.h"
+
+namespace brugnafo {
+
+class PrinterChannel;
+
+// Supplies the printer channel of an edition with printing; null for one without.
+using PrinterSetup = PrinterChannel* (*)();
+
+int readerMain(const Edition& edition, int argc, char** argv, PrinterSetup printerSetup);
+
+}  // namespace brugnafo
