@@ -151,7 +151,7 @@ TEST_P(FlowTest, MissingOpeningTextGetsTheNoticeAfterItsAlarmThenTheMenu) {
   EXPECT_EQ(reader.disk.read("00"), "");
   const ScreenModel& notice = wait(1);
   EXPECT_EQ(testing::compareWithGolden(notice, "notice-" + edition.name + ".txt"), "");
-  EXPECT_EQ(rowBytes(notice, 1, 1, 38), toCp437("Il file [00] non è presente sul disco. "));
+  EXPECT_EQ(rowBytes(notice, 1, 1, 39), toCp437("Il file [00] non è presente sul disco. "));
   EXPECT_EQ(rowBytes(notice, 15, 30, 29 + edition.missingFilePrompt.size()),
             edition.missingFilePrompt);
   // Eighteen tones back to back, and nothing on the screen until the last has started.

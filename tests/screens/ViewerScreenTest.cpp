@@ -29,9 +29,11 @@ std::string numberedText(int lines) {
 
 std::string padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 
-// Types keys one per second of virtual time, so the screen is captured before each of them.
+// Types a key for the title screen, then `keys` one per second of virtual time, so the screen
+// is captured before each of them.
 void typeSlowly(testing::HeadlessHost& host, const std::vector<KeyText>& keys) {
-  double at = 1;
+  host.type(" ", 1);
+  double at = 2;
   for (const auto& key : keys) host.type(key, at++);
 }
 
@@ -44,7 +46,7 @@ struct ViewerTest : ::testing::TestWithParam<const Edition*> {
 TEST_P(ViewerTest, FirstPageShowsSlotsEndLinesAndHelpBoxWithoutStatus) {
   reader.disk.write("00", dosText({"Cara lettrice, caro lettore,", "", "è uscito il numero.",
                                    "│ box │", "fine"}));
-  typeSlowly(reader.host, {"x"});
+  typeSlowly(reader.host, {});
   reader.run();
   const ScreenModel& page = wait(1);
   const std::string name = GetParam()->name;
@@ -90,7 +92,7 @@ TEST_P(ViewerTest, StatusShowsTheWindowBeforeEachKeyAndBandScrollMovesOneLine) {
   ASSERT_EQ(reader.sound.tones().size(), 1u) << "only Up at the top sounds";
   EXPECT_EQ(reader.sound.tones()[0].hz, 500);
   EXPECT_DOUBLE_EQ(reader.sound.tones()[0].seconds, kTickSeconds);
-  EXPECT_DOUBLE_EQ(reader.sound.tones()[0].start, 5);
+  EXPECT_DOUBLE_EQ(reader.sound.tones()[0].start, 6);
 }
 
 TEST_P(ViewerTest, DownRunsToABlankWindowThenSounds300Hz) {
@@ -105,7 +107,7 @@ TEST_P(ViewerTest, DownRunsToABlankWindowThenSounds300Hz) {
   EXPECT_EQ(rowBytes(before, 2, 1, 42), "**--> Hai raggiunto la fine del file <--**");
   ASSERT_EQ(reader.sound.tones().size(), 1u);
   EXPECT_EQ(reader.sound.tones()[0].hz, 300);
-  EXPECT_DOUBLE_EQ(reader.sound.tones()[0].start, 33);
+  EXPECT_DOUBLE_EQ(reader.sound.tones()[0].start, 34);
 }
 
 TEST_P(ViewerTest, ShortTextIgnoresDownSilently) {
@@ -142,7 +144,7 @@ TEST_P(ViewerTest, EndBeepsAndLeavesForTheMenuAndOtherKeysOnlyRefreshStatus) {
   EXPECT_EQ(rowBytes(wait(2), 23, 3, 12), "  0 To  19");
   EXPECT_EQ(rowBytes(wait(4), 2), padded("riga 1"));
   ASSERT_EQ(reader.host.bells().size(), 1u);
-  EXPECT_DOUBLE_EQ(reader.host.bells()[0], 4);
+  EXPECT_DOUBLE_EQ(reader.host.bells()[0], 5);
   EXPECT_EQ(rowBytes(wait(5), 1, 6, 13), "BRUGNAFO") << "the menu follows End";
 }
 
