@@ -1,0 +1,33 @@
+// Chooses the sound back end: ALSA when a device opens, silence otherwise.
+#include "platform/sound/SoundFactory.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/sound/AlsaSound.h"
+
+namespace brugnafo {
+namespace {
+
+bool soundTurnedOff() {
+  const char* setting = std::getenv("BRUGNAFO_SOUND");
+  return setting != nullptr && strcasecmp(setting, "off") == 0;
+}
+
+std::string soundDeviceName() {
+  const char* name = std::getenv("BRUGNAFO_SOUND_DEVICE");
+  return name != nullptr && *name != '\0' ? name : "default";
+}
+
+}  // namespace
+
+std::unique_ptr<SoundDevice> openSoundDevice() {
+  if (!soundTurnedOff()) {
+    if (auto alsa = AlsaSound::open(soundDeviceName())) return alsa;
+  }
+  return std::make_unique<SilentSound>();
+}
+
+}  // namespace brugnafo

@@ -1,0 +1,14 @@
+// Chooses the sound back end: ALSA when a device opens, silence otherwise.
+#pragma once
+
+#include <memory>
+
+#include "platform/SoundDevice.h"
+
+namespace brugnafo {
+
+// BRUGNAFO_SOUND=off turns sound off; BRUGNAFO_SOUND_DEVICE names the ALSA device (else
+// "default"). Falls back to silence when the device does not open; never prints anything.
+std::unique_ptr<SoundDevice> openSoundDevice();
+
+}  // namespace brugnafo
