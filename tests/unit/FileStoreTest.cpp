@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <vector>
 
 #include "platform/PlatformError.h"
@@ -50,25 +52,50 @@ TEST(FileStoreTest, ProbeCreatesMissingFileEmptyAndReportsLength) {
   EXPECT_TRUE(readAllLines(files, "CTRLZ").empty());
 }
 
+// Runs `check` as an unprivileged user (in a child process when the tests run as root, since
+// root writes through every permission) and returns its exit code.
+int runUnprivileged(const std::filesystem::path& dir, const std::function<int()>& check) {
+  if (geteuid() != 0) return check();
+  const pid_t child = fork();
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (chown(dir.c_str(), kNobody, kNobody) != 0) _exit(90);
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (chown(entry.path().c_str(), kNobody, kNobody) != 0) _exit(91);
+    }
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(92);
+    _exit(check());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
 TEST(FileStoreTest, ReadOnlyFileIsProbedToo) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
   ScratchDirectory dir;
   dir.write("LOCKED", "abc\r\n");
-  chmod((dir.path() / "LOCKED").c_str(), 0444);
-  FileStore files(dir.path().string());
-  EXPECT_EQ(files.probeLength("LOCKED"), 5);
-  files.closeFile();
+  const int result = runUnprivileged(dir.path(), [&] {
+    chmod((dir.path() / "LOCKED").c_str(), 0444);
+    FileStore files(dir.path().string());
+    const int length = files.probeLength("LOCKED");
+    files.closeFile();
+    return length == 5 ? 0 : 1;
+  });
+  EXPECT_EQ(result, 0);
 }
 
 TEST(FileStoreTest, ProbeInWriteProtectedDirectoryFailsWithPermissionDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "root creates files in read-only directories";
   ScratchDirectory dir;
   dir.write("THERE", "x");
-  chmod(dir.path().c_str(), 0555);
-  FileStore files(dir.path().string());
-  EXPECT_EQ(files.probeLength("THERE"), 1);
-  files.closeFile();
-  EXPECT_EQ(errorCodeOf([&] { files.probeLength("MISSING"); }), ErrorCode::PermissionDenied);
+  const int result = runUnprivileged(dir.path(), [&] {
+    chmod(dir.path().c_str(), 0555);
+    FileStore files(dir.path().string());
+    if (files.probeLength("THERE") != 1) return 1;
+    files.closeFile();
+    return errorCodeOf([&] { files.probeLength("MISSING"); }) == ErrorCode::PermissionDenied ? 0
+                                                                                              : 2;
+  });
+  EXPECT_EQ(result, 0);
 }
 
 TEST(FileStoreTest, LineRule) {
