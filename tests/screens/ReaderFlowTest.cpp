@@ -244,6 +244,22 @@ INSTANTIATE_TEST_SUITE_P(Editions, FlowTest,
                          ::testing::Values(&issue8Edition(), &issue10Edition()),
                          [](const auto& info) { return info.param->name; });
 
+TEST(MenuTest, TitlesAreCutTo32Characters) {
+  Edition edition = issue10Edition();
+  edition.contents[0].title = std::string(32, 'T') + "TAGLIATO";  // 40 characters
+  edition.contents[11].title = std::string(33, 'R');
+  ReaderFixture reader{edition};
+  ProgramState& state = *reader.state;
+  state.contents.titles[1] = edition.contents[0].title;
+  state.contents.titles[12] = edition.contents[11].title;
+  drawContentsMenu(state);
+  const ScreenModel& menu = reader.screen();
+  EXPECT_EQ(rowBytes(menu, 4, 8, 40), std::string(32, 'T') + " ");
+  EXPECT_EQ(rowBytes(menu, 4, 45, 77), std::string(32, 'R') + " ");
+  EXPECT_EQ(menu.at(4, 39).attr, 0x1F);
+  EXPECT_EQ(menu.at(4, 40).attr, 0x17) << "nothing written past the cut";
+}
+
 TEST(LoaderTest, SplittingAndEndLines) {
   struct Case {
     std::string bytes;
