@@ -33,7 +33,6 @@ const std::string kPageBreak = "\f\r\n";
 const std::string kPrompt = "Stampante fuori linea  Q=abortisce  R=riprova ";
 constexpr std::uint8_t kIndicatorAttr = makeAttr(7, 9, false);
 constexpr std::uint8_t kPlainAttr = makeAttr(7, 0, false);
-constexpr std::uint8_t kRow25Attr = makeAttr(2, 4, false);
 constexpr double kLater = 10;  // a virtual time well after the job has reached its fault
 
 std::string textLine(int n) {
