@@ -1,0 +1,319 @@
+// Terminal renderer: frames fed into a real terminal emulator (libvterm) must show the model.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <random>
+#include <string>
+
+#include "platform/Cp437.h"
+#include "platform/terminal/TerminalRenderer.h"
+
+namespace brugnafo {
+namespace {
+
+struct Rgb {
+  int red, green, blue;
+};
+
+// The VGA text palette, colours 0 to 15.
+const Rgb kVga[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                      {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                      {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                      {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+
+// The ANSI palette index that shows each DOS colour: blue is ANSI 4, brown ANSI 3 (yellow).
+const int kAnsiOfDos[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+// An 80x25 libvterm screen that frames are fed into. Bold shows bright, as on xterm and the
+// Linux console, so 8-colour output can be read back as the colour the user sees.
+class Emulator {
+ public:
+  Emulator() : vt_(vterm_new(ScreenModel::Rows, ScreenModel::Columns)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 1);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vt_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  VTermScreenCell cell(int row, int column) const {
+    VTermScreenCell c{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &c);
+    return c;
+  }
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+};
+
+std::string describe(const VTermColor& c) {
+  if (VTERM_COLOR_IS_INDEXED(&c)) return "index " + std::to_string(c.indexed.idx);
+  return "rgb " + std::to_string(c.rgb.red) + "," + std::to_string(c.rgb.green) + "," +
+         std::to_string(c.rgb.blue);
+}
+
+// Whether the emulator's colour is what `mode` should make of DOS colour `dos`.
+bool showsColour(ColourMode mode, const VTermColor& c, int dos) {
+  if (mode == ColourMode::TrueColour) {
+    return VTERM_COLOR_IS_RGB(&c) && c.rgb.red == kVga[dos].red && c.rgb.green == kVga[dos].green &&
+           c.rgb.blue == kVga[dos].blue;
+  }
+  return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx == kAnsiOfDos[dos];
+}
+
+// Compares every cell of the emulator with the model: glyph, colours, blink.
+::testing::AssertionResult showsScreen(const Emulator& emulator, const ScreenModel& model,
+                                       ColourMode mode) {
+  for (int row = 1; row <= ScreenModel::Rows; ++row) {
+    for (int column = 1; column <= ScreenModel::Columns; ++column) {
+      const Cell want = model.at(row, column);
+      const VTermScreenCell got = emulator.cell(row, column);
+      const auto where = [&] {
+        return "at " + std::to_string(row) + "," + std::to_string(column) + ": ";
+      };
+      if (got.chars[0] != cp437Glyph(want.glyph) || got.width != 1) {
+        return ::testing::AssertionFailure()
+               << where() << "glyph U+" << std::hex << got.chars[0] << ", want U+"
+               << static_cast<std::uint32_t>(cp437Glyph(want.glyph)) << " (byte " << std::dec
+               << int(want.glyph) << ")";
+      }
+      if (!showsColour(mode, got.fg, attrForeground(want.attr))) {
+        return ::testing::AssertionFailure() << where() << "foreground " << describe(got.fg)
+                                             << ", DOS " << attrForeground(want.attr);
+      }
+      if (!showsColour(mode, got.bg, attrBackground(want.attr))) {
+        return ::testing::AssertionFailure() << where() << "background " << describe(got.bg)
+                                             << ", DOS " << attrBackground(want.attr);
+      }
+      if (got.attrs.blink != attrBlink(want.attr)) {
+        return ::testing::AssertionFailure() << where() << "blink " << got.attrs.blink;
+      }
+      if (mode != ColourMode::Ansi8 && got.attrs.bold) {
+        return ::testing::AssertionFailure() << where() << "bold";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+void writeText(ScreenModel& model, int row, int column, std::string_view text, std::uint8_t attr) {
+  for (char c : text) {
+    if (column > ScreenModel::Columns) break;
+    model.at(row, column++) = Cell{static_cast<std::uint8_t>(c), attr};
+  }
+}
+
+// Every byte 0-255 as a glyph, in every attribute, over the whole screen.
+ScreenModel everyGlyphAndAttribute() {
+  ScreenModel model;
+  for (int row = 1; row <= ScreenModel::Rows; ++row) {
+    for (int column = 1; column <= ScreenModel::Columns; ++column) {
+      const int i = (row - 1) * ScreenModel::Columns + (column - 1);
+      model.at(row, column) = Cell{static_cast<std::uint8_t>(i % 256),
+                                   static_cast<std::uint8_t>((i * 7 + i / 256) % 256)};
+    }
+  }
+  return model;
+}
+
+class RendererModeTest : public ::testing::TestWithParam<ColourMode> {};
+
+TEST_P(RendererModeTest, FirstFrameShowsEveryGlyphInItsColours) {
+  const ScreenModel model = everyGlyphAndAttribute();
+  TerminalRenderer renderer(GetParam());
+  Emulator emulator;
+  emulator.feed("\x1b[33;44mleft over\r\n\x1b[5;10Hfrom the shell");
+  emulator.feed(renderer.render(model));
+  EXPECT_TRUE(showsScreen(emulator, model, GetParam()));
+}
+
+TEST_P(RendererModeTest, EveryColourPairAndBlinkShowsAsMapped) {
+  ScreenModel model;
+  for (int fg = 0; fg < 16; ++fg) {
+    for (int bg = 0; bg < 8; ++bg) {
+      for (int blink = 0; blink < 2; ++blink) {
+        const int i = (fg * 8 + bg) * 2 + blink;
+        model.at(1 + i / 80, 1 + i % 80) = Cell{'X', makeAttr(fg, bg, blink != 0)};
+      }
+    }
+  }
+  TerminalRenderer renderer(GetParam());
+  Emulator emulator;
+  emulator.feed(renderer.render(model));
+  EXPECT_TRUE(showsScreen(emulator, model, GetParam()));
+}
+
+TEST_P(RendererModeTest, AnUnchangedScreenCostsNothing) {
+  const ScreenModel model = everyGlyphAndAttribute();
+  TerminalRenderer renderer(GetParam());
+  renderer.render(model);
+  EXPECT_EQ(renderer.render(model), "");
+}
+
+// Random edits and band shifts over many frames: after every frame the terminal shows the model.
+TEST_P(RendererModeTest, FramesOfEditsAndShiftsKeepTheTerminalEqualToTheModel) {
+  std::mt19937 random(25);
+  const auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  ScreenModel model = everyGlyphAndAttribute();
+  TerminalRenderer renderer(GetParam());
+  Emulator emulator;
+  for (int frame = 0; frame < 300; ++frame) {
+    const int edits = pick(0, 6);
+    for (int e = 0; e < edits; ++e) {
+      const int row = pick(1, 25);
+      const int column = pick(1, 80);
+      const int length = pick(1, 90);
+      std::string text;
+      for (int k = 0; k < length; ++k) text.push_back(static_cast<char>(pick(0, 255)));
+      writeText(model, row, column, text, static_cast<std::uint8_t>(pick(0, 255)));
+    }
+    const int shifts = pick(0, 3);
+    for (int s = 0; s < shifts; ++s) {
+      const bool band = pick(0, 1) == 0;
+      model.shiftRows(band ? 2 : 1, band ? 20 : 24, pick(0, 1) == 0,
+                      Cell{' ', static_cast<std::uint8_t>(pick(0, 127))});
+    }
+    emulator.feed(renderer.render(model));
+    model.clearPendingShifts();
+    ASSERT_TRUE(showsScreen(emulator, model, GetParam())) << "frame " << frame;
+  }
+}
+
+TEST_P(RendererModeTest, ForgetRedrawsOverWhateverTheTerminalShows) {
+  ScreenModel model = everyGlyphAndAttribute();
+  TerminalRenderer renderer(GetParam());
+  Emulator emulator;
+  emulator.feed(renderer.render(model));
+  emulator.feed("\x1b[0m\x1b[2J\x1b[3;1Hshell output\r\n$ fg\r\n");
+  renderer.forget();
+  emulator.feed(renderer.render(model));
+  EXPECT_TRUE(showsScreen(emulator, model, GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RendererModeTest,
+                         ::testing::Values(ColourMode::Ansi8, ColourMode::Ansi16,
+                                           ColourMode::TrueColour),
+                         [](const ::testing::TestParamInfo<ColourMode>& info) {
+                           switch (info.param) {
+                             case ColourMode::Ansi8:
+                               return "Ansi8";
+                             case ColourMode::Ansi16:
+                               return "Ansi16";
+                             case ColourMode::TrueColour:
+                               return "TrueColour";
+                           }
+                           return "unknown";
+                         });
+
+// Reads the bytes of a frame and reports any control code the renderer did not mean: only its
+// own CSI sequences, ESC M, CR and LF may appear, and no C1 control or DEL as a character.
+::testing::AssertionResult onlyOwnControls(const std::string& bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0x1B) {
+      if (i + 1 < bytes.size() && bytes[i + 1] == 'M') {
+        i += 2;
+        continue;
+      }
+      if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
+        return ::testing::AssertionFailure() << "stray ESC at " << i;
+      }
+      i += 2;
+      while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) ++i;
+      if (i >= bytes.size() || std::string_view("HABCDmrJ").find(bytes[i]) == std::string::npos) {
+        return ::testing::AssertionFailure() << "unexpected CSI final at " << i;
+      }
+      ++i;
+    } else if (b == '\r' || b == '\n') {
+      ++i;
+    } else if (b < 0x20 || b == 0x7F) {
+      return ::testing::AssertionFailure() << "control byte " << int(b) << " at " << i;
+    } else if (b < 0x80) {
+      ++i;
+    } else {
+      const int length = b >= 0xE0 ? 3 : 2;
+      char32_t cp = b & (length == 3 ? 0x0F : 0x1F);
+      for (int k = 1; k < length; ++k) cp = (cp << 6) | (bytes[i + k] & 0x3F);
+      if (cp >= 0x80 && cp < 0xA0) return ::testing::AssertionFailure() << "C1 control at " << i;
+      i += static_cast<std::size_t>(length);
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(TerminalRendererOutput, NoByteOfACellReachesTheTerminalAsAControl) {
+  for (ColourMode mode : {ColourMode::Ansi8, ColourMode::Ansi16, ColourMode::TrueColour}) {
+    ScreenModel model = everyGlyphAndAttribute();
+    TerminalRenderer renderer(mode);
+    EXPECT_TRUE(onlyOwnControls(renderer.render(model)));
+    model.shiftRows(2, 20, true, Cell{' ', 0});
+    writeText(model, 20, 1, std::string("\x07\x08\x09\x0a\x0b\x0c\x0d\x1b\x7f\x9b\x9c\xff", 12),
+              0x07);
+    EXPECT_TRUE(onlyOwnControls(renderer.render(model)));
+  }
+}
+
+// The viewer's page: text in rows 2 to 20, the help box below, the top line above.
+ScreenModel viewerPage() {
+  ScreenModel model;
+  model.fill(Cell{' ', makeAttr(7, 0, false)});
+  writeText(model, 1, 1, std::string(79, '='), makeAttr(7, 1, false));
+  for (int row = 2; row <= 20; ++row) {
+    writeText(model, row, 1, "Riga " + std::to_string(row) + " del testo di prova, inventato.",
+              makeAttr(7, 0, false));
+  }
+  for (int row = 21; row <= 24; ++row) {
+    writeText(model, row, 1, std::string(79, '#'), makeAttr(7, 1, false));
+  }
+  return model;
+}
+
+struct BandScrollCase {
+  const char* name;
+  bool up;
+};
+
+class BandScrollTest : public ::testing::TestWithParam<BandScrollCase> {};
+
+// A one-line move of the viewer costs about one row: the row, one cursor move and the scroll.
+TEST_P(BandScrollTest, CostsAboutOneRowOfOutput) {
+  for (ColourMode mode : {ColourMode::Ansi8, ColourMode::Ansi16, ColourMode::TrueColour}) {
+    ScreenModel model = viewerPage();
+    TerminalRenderer renderer(mode);
+    Emulator emulator;
+    emulator.feed(renderer.render(model));
+    const bool up = GetParam().up;
+    model.shiftRows(2, 20, up, Cell{' ', 0});
+    const int freeRow = up ? 20 : 2;
+    writeText(model, freeRow, 1, std::string(80, ' '), makeAttr(7, 0, false));
+    writeText(model, freeRow, 1, "Una riga nuova, anch'essa di fantasia.", makeAttr(7, 0, false));
+    const std::string frame = renderer.render(model);
+    model.clearPendingShifts();
+    emulator.feed(frame);
+    EXPECT_TRUE(showsScreen(emulator, model, mode));
+    EXPECT_LE(frame.size(), 80u + 45u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, BandScrollTest,
+                         ::testing::Values(BandScrollCase{"Up", true},
+                                           BandScrollCase{"Down", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TerminalRendererOutput, ManyShiftsOfABlankBandCostNothingToReplay) {
+  ScreenModel model;
+  TerminalRenderer renderer(ColourMode::Ansi16);
+  renderer.render(model);
+  for (int i = 0; i < 10; ++i) model.shiftRows(2, 20, true, Cell{' ', 0x07});
+  EXPECT_EQ(renderer.render(model), "");
+}
+
+}  // namespace
+}  // namespace brugnafo
