@@ -1,0 +1,50 @@
+// loadColourSlots: reads the colour settings file into the colour slots and applies the defaults.
+#include "shell/ColourSettings.h"
+
+#include <cmath>
+
+#include "platform/PlatformError.h"
+#include "shell/NumberFromText.h"
+
+namespace brugnafo {
+namespace {
+
+constexpr float kDefaultForeground = 7;
+constexpr int kFirstForegroundSlot = 1;
+constexpr int kLastForegroundSlot = 10;
+// The smallest magnitude that rounds past the largest float: halfway above it.
+constexpr double kFloatOverflow = 0x1.ffffffp127;
+
+float toSlotValue(double value) {
+  if (std::fabs(value) >= kFloatOverflow) {
+    raisePlatformError(ErrorCode::Overflow, "loadColourSlots");
+  }
+  return static_cast<float>(value);
+}
+
+void readSlots(ProgramState& state) {
+  FileStore& files = state.files;
+  files.openLines(kColourSettingsFile);
+  for (std::size_t index = 0; index < state.colourSlots.size() && !files.atEnd(); ++index) {
+    state.colourSlots[index] = toSlotValue(numberFromText(files.readLine()));
+  }
+  files.closeFile();
+}
+
+// Negative zero compares equal to 0 and gets the default too.
+void applyDefaults(ColourSlots& slots) {
+  for (int slot = kFirstForegroundSlot; slot <= kLastForegroundSlot; ++slot) {
+    if (slots[slot] == 0) slots[slot] = kDefaultForeground;
+  }
+}
+
+}  // namespace
+
+void loadColourSlots(ProgramState& state) {
+  const auto length = state.files.probeLength(kColourSettingsFile);
+  state.files.closeFile();
+  if (length != 0) readSlots(state);
+  applyDefaults(state.colourSlots);
+}
+
+}  // namespace brugnafo

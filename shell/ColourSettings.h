@@ -1,0 +1,15 @@
+// The colour settings file brucolor.xam and the title screen's colour slots it fills.
+#pragma once
+
+#include "shell/ProgramState.h"
+
+namespace brugnafo {
+
+inline constexpr const char* kColourSettingsFile = "brucolor.xam";
+
+// Reads brucolor.xam, one number per line, line n into slot n - 1, then gives every slot from 1
+// to 10 that still holds 0 the colour 7. A missing file is left behind empty by the probe. Lines
+// after the 21st are not read. A value beyond the single-precision range raises Overflow (6).
+void loadColourSlots(ProgramState& state);
+
+}  // namespace brugnafo
