@@ -58,7 +58,9 @@ TEST_P(FlowTest, EscInTheMenuEndsWithTheClosingMessageAndStatusZero) {
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) {
       ASSERT_EQ(s.at(r, c).attr, 0x07) << r << "," << c;
-      if (r > 1) ASSERT_EQ(s.at(r, c).glyph, ' ') << r << "," << c;
+      if (r > 1) {
+        ASSERT_EQ(s.at(r, c).glyph, ' ') << r << "," << c;
+      }
     }
   }
   EXPECT_EQ(reader.console.row(), 1);
@@ -166,7 +168,9 @@ TEST_P(FlowTest, MissingOpeningTextGetsTheNoticeAfterItsAlarmThenTheMenu) {
     at += tones[i].seconds;
   }
   for (const auto& [time, screen] : reader.host.presented()) {
-    if (time < tones.back().start && time >= 1) EXPECT_TRUE(blankScreen(screen)) << time;
+    if (time < tones.back().start && time >= 1) {
+      EXPECT_TRUE(blankScreen(screen)) << time;
+    }
   }
   EXPECT_EQ(rowBytes(wait(2), 1, 6, 13), "BRUGNAFO") << "the menu follows the notice";
 }
