@@ -1,6 +1,9 @@
 // The common main: answers --help and --version, takes over the terminal, runs, restores.
 #include "apps/ReaderMain.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -50,6 +53,22 @@ int handleArguments(const Edition& edition, int argc, char** argv) {
   return kUsageStatus;
 }
 
+int silenceStderr() {
+  const int saved = ::dup(STDERR_FILENO);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null >= 0) {
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
+  }
+  return saved;
+}
+
+void restoreStderr(int saved) {
+  if (saved < 0) return;
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+}
+
 }  // namespace
 
 int readerMain(const Edition& edition, int argc, char** argv, PrinterSetup printerSetup) {
@@ -61,20 +80,27 @@ int readerMain(const Edition& edition, int argc, char** argv, PrinterSetup print
     std::fprintf(stderr, "%s: %s\n", edition.name.c_str(), error.c_str());
     return 1;
   }
+  // While the screen is ours, nothing a library writes to stderr may scribble on it.
+  const int savedStderr = silenceStderr();
   auto sound = openSoundDevice();
   Console console(*terminal, *sound);
   int status = 1;
+  std::string failure;
   try {
     FileStore files(".");
     ProgramState state(edition, console, files);
     if (printerSetup) state.printer = printerSetup();
     status = runProgram(state);
   } catch (const PlatformError& e) {
+    failure = std::string(e.what()) + " in " + e.where();
     status = 1;
   } catch (const TerminalLost&) {
     status = 1;
   }
+  sound.reset();
   terminal->restore(console.screen(), console.row());
+  restoreStderr(savedStderr);
+  if (!failure.empty()) std::fprintf(stderr, "%s: %s\n", edition.name.c_str(), failure.c_str());
   return status;
 }
 
