@@ -1,0 +1,224 @@
+// Terminal back end: frames out, keys in, waiting in poll(), and giving the terminal back.
+#include "platform/terminal/TerminalHost.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "platform/PlatformError.h"
+#include "platform/terminal/RawMode.h"
+#include "platform/terminal/TerminalRestore.h"
+
+namespace brugnafo {
+namespace {
+
+constexpr int kMaxReadsPerCollect = 16;  // keeps a flood of input from holding the program
+
+timespec toTimespec(double seconds) {
+  seconds = std::max(seconds, 0.0);
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(seconds);
+  ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
+  if (ts.tv_nsec >= 1000000000L) ts.tv_nsec = 999999999L;
+  return ts;
+}
+
+// Waits until `fd` takes output again; false when it never will.
+bool waitWritable(int fd) noexcept {
+  pollfd p{fd, POLLOUT, 0};
+  const int n = poll(&p, 1, 1000);
+  return n > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+}
+
+}  // namespace
+
+TerminalHost::TerminalHost(int inputFd, int outputFd, TerminalCapabilities capabilities,
+                           const termios& saved)
+    : inputFd_(inputFd),
+      outputFd_(outputFd),
+      capabilities_(std::move(capabilities)),
+      saved_(saved),
+      raw_(rawModeOf(saved)),
+      renderer_(capabilities_.colourMode) {
+  for (const auto& [bytes, scanCode] : capabilities_.keyStrings) {
+    decoder_.addSequence(bytes, scanCode);
+  }
+  signals_ = std::make_unique<TerminalSignals>(inputFd_, outputFd_, saved_, raw_);
+  if (!signals_->installed()) {
+    setupError_ = "the terminal is already in use by this program";
+    return;
+  }
+  signals_->setRestoreBytes("\x1b[0m" + capabilities_.showCursor);
+  if (tcsetattr(inputFd_, TCSANOW, &raw_) != 0) {
+    setupError_ = std::string("cannot set the terminal's input mode: ") + std::strerror(errno);
+    return;
+  }
+  size_ = querySize(outputFd_);
+  pendingOutput_ = capabilities_.hideCursor;
+}
+
+TerminalHost::~TerminalHost() {
+  if (!restored_ && signals_) signals_->giveBack();
+  restored_ = true;
+}
+
+double TerminalHost::now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void TerminalHost::collectKeys(KeyQueue& keys) {
+  for (int i = 0; i < kMaxReadsPerCollect; ++i) {
+    pollfd p{inputFd_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || p.revents == 0) break;
+    readInput(keys);
+  }
+  flushEscIfDue(keys);
+}
+
+void TerminalHost::present(ScreenModel& screen) {
+  applySignalNotes();
+  std::string out = std::move(pendingOutput_);
+  pendingOutput_.clear();
+  if (fitsScreen(size_)) {
+    out += renderer_.render(screen);
+  } else if (!noticeShown_) {
+    out += sizeNoticeFrame(size_);
+    noticeShown_ = true;
+  }
+  screen.clearPendingShifts();
+  if (out.empty()) return;
+  writeOut(out);
+  updateRestoreBytes(screen);
+}
+
+void TerminalHost::wait(double deadline, KeyQueue& keys) {
+  double wakeAt = deadline;
+  if (decoder_.incomplete()) {
+    wakeAt = std::min(wakeAt, escPendingSince_ + KeyDecoder::kLoneEscDelay);
+  }
+  timespec ts{};
+  const timespec* timeout = nullptr;
+  if (!std::isinf(wakeAt)) {
+    ts = toTimespec(wakeAt - now());
+    timeout = &ts;
+  }
+  pollfd fds[2] = {{inputFd_, POLLIN, 0}, {signals_ ? signals_->wakeFd() : -1, POLLIN, 0}};
+  if (ppoll(fds, 2, timeout, nullptr) < 0) {
+    if (errno == EINTR) return;  // a signal: its note is handled by the next present
+    throw TerminalLost{};
+  }
+  if (fds[1].revents != 0 && signals_) signals_->drainWakeups();
+  if (fds[0].revents != 0) readInput(keys);
+  flushEscIfDue(keys);
+}
+
+void TerminalHost::ringBell() {
+  writeOut("\a");
+}
+
+void TerminalHost::restore(const ScreenModel& screen, int cursorRow) noexcept {
+  if (restored_) return;
+  restored_ = true;
+  try {
+    applySignalNotes();
+    std::string out = std::move(pendingOutput_);
+    if (fitsScreen(size_)) {
+      out += renderer_.render(screen);
+      out += restoreBytes(promptRow(screen, cursorRow), capabilities_.showCursor);
+    } else {
+      if (!noticeShown_) out += sizeNoticeFrame(size_);
+      out += restoreBytes(rowBelowSizeNotice(size_), capabilities_.showCursor);
+    }
+    writeQuietly(out);
+  } catch (...) {
+    // Out of memory while building the last frame: the settings are restored all the same.
+  }
+  tcsetattr(inputFd_, TCSANOW, &saved_);
+  signals_.reset();
+}
+
+void TerminalHost::applySignalNotes() {
+  if (!signals_) return;  // restored: no handlers, no notes
+  const bool resumed = signals_->takeResumed();
+  const bool resized = signals_->takeResized();
+  if (resumed) pendingOutput_ += capabilities_.hideCursor;  // the shell showed the cursor
+  if (resumed || resized) {
+    size_ = querySize(outputFd_);
+    renderer_.forget();
+    noticeShown_ = false;
+  }
+}
+
+void TerminalHost::readInput(KeyQueue& keys) {
+  char buffer[4096];
+  const ssize_t n = read(inputFd_, buffer, sizeof buffer);
+  if (n > 0) {
+    flushEscIfDue(keys);
+    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), keys);
+    if (decoder_.incomplete()) escPendingSince_ = now();
+    return;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  throw TerminalLost{};  // end of input, hang-up or a read error: nobody is typing any more
+}
+
+void TerminalHost::flushEscIfDue(KeyQueue& keys) {
+  if (decoder_.incomplete() && now() >= escPendingSince_ + KeyDecoder::kLoneEscDelay) {
+    decoder_.flush(keys);
+  }
+}
+
+void TerminalHost::updateRestoreBytes(const ScreenModel& screen) {
+  if (!signals_) return;
+  const int row = fitsScreen(size_) ? promptRow(screen, 1) : rowBelowSizeNotice(size_);
+  signals_->setRestoreBytes(restoreBytes(row, capabilities_.showCursor));
+}
+
+void TerminalHost::writeOut(const std::string& bytes) {
+  if (!writeQuietly(bytes)) throw TerminalLost{};
+}
+
+bool TerminalHost::writeQuietly(const std::string& bytes) noexcept {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = write(outputFd_, data, left);
+    if (n > 0) {
+      data += n;
+      left -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      if (!waitWritable(outputFd_)) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<TerminalHost> openTerminal(std::string& error) {
+  auto capabilities = readTerminalCapabilities(STDIN_FILENO, STDOUT_FILENO, error);
+  if (!capabilities) return nullptr;
+  termios saved{};
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) {
+    error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
+    return nullptr;
+  }
+  std::unique_ptr<TerminalHost> host(
+      new TerminalHost(STDIN_FILENO, STDOUT_FILENO, std::move(*capabilities), saved));
+  if (!host->setupError_.empty()) {
+    error = host->setupError_;
+    return nullptr;
+  }
+  return host;
+}
+
+}  // namespace brugnafo

@@ -1,0 +1,39 @@
+// The end-of-program terminal reset and the place of the shell prompt.
+#include "platform/terminal/TerminalRestore.h"
+
+#include <algorithm>
+
+namespace brugnafo {
+namespace {
+
+bool showsSomething(const Cell& cell) {
+  const bool blankGlyph = cell.glyph == ' ' || cell.glyph == 0 || cell.glyph == 255;
+  return !blankGlyph || attrBackground(cell.attr) != 0;
+}
+
+int lastRowShowingSomething(const ScreenModel& screen) {
+  for (int row = ScreenModel::Rows; row >= 1; --row) {
+    for (int column = 1; column <= ScreenModel::Columns; ++column) {
+      if (showsSomething(screen.at(row, column))) return row;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int promptRow(const ScreenModel& screen, int cursorRow) noexcept {
+  const int below = lastRowShowingSomething(screen) + 1;
+  return std::clamp(std::max(below, cursorRow), 1, ScreenModel::Rows + 1);
+}
+
+std::string restoreBytes(int row, std::string_view showCursor) {
+  std::string out = "\x1b[r\x1b[0m";
+  const int onScreen = std::clamp(row, 1, ScreenModel::Rows);
+  out += "\x1b[" + std::to_string(onScreen) + "H";
+  if (row > ScreenModel::Rows) out += "\r\n";
+  out += showCursor;
+  return out;
+}
+
+}  // namespace brugnafo

@@ -1,0 +1,20 @@
+// The two deliverables under test, with the texts by which their screens are recognised.
+#pragma once
+
+namespace brugnafo::e2e {
+
+struct EditionBinary {
+  const char* name;
+  const char* path;
+  int promptColumn;  // the title screen's key prompt stands on row 25 from here
+  const char* titlePrompt;
+  const char* missingFilePrompt;  // row 15, column 30 of the missing-file notice
+};
+
+inline constexpr EditionBinary kEditionBinaries[] = {
+    {"issue8", BRUGNAFO_ISSUE8, 60, "[Batti un tasto]", "     (Batti un tasto)"},
+    {"issue10", BRUGNAFO_ISSUE10, 50, "PUSH ANY KEY(batti un tasto)",
+     "push any key (Batti un tasto)"},
+};
+
+}  // namespace brugnafo::e2e

@@ -1,0 +1,344 @@
+// Pseudo-terminal harness: starting the program, pumping its output into libvterm, typing keys.
+#include "tests/e2e/PtyTerminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace brugnafo::e2e {
+namespace {
+
+struct Rgb {
+  int red, green, blue;
+};
+
+constexpr Rgb kVga[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                          {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                          {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                          {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+constexpr int kAnsiOfDos[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+double secondsNow() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// The environment for the program: ours, with the terminal variables replaced and sound off.
+std::vector<std::string> programEnvironment(const TerminalOptions& options) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    const auto name = entry.substr(0, entry.find('='));
+    if (name == "TERM" || name == "COLORTERM" || name == "LINES" || name == "COLUMNS" ||
+        name == "BRUGNAFO_SOUND") {
+      continue;
+    }
+    env.emplace_back(entry);
+  }
+  if (!options.term.empty()) env.push_back("TERM=" + options.term);
+  if (!options.colorterm.empty()) env.push_back("COLORTERM=" + options.colorterm);
+  env.emplace_back("BRUGNAFO_SOUND=off");
+  return env;
+}
+
+}  // namespace
+
+bool showsDosColour(const VTermColor& colour, int dos) {
+  if ((colour.type & VTERM_COLOR_DEFAULT_MASK) != 0) return false;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx == kAnsiOfDos[dos];
+  return colour.rgb.red == kVga[dos].red && colour.rgb.green == kVga[dos].green &&
+         colour.rgb.blue == kVga[dos].blue;
+}
+
+ScratchDirectory::ScratchDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "brugnafo-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void ScratchDirectory::copyFrom(const std::filesystem::path& source) {
+  for (const auto& entry : std::filesystem::directory_iterator(source)) {
+    if (entry.is_regular_file()) {
+      std::filesystem::copy_file(entry.path(), path_ / entry.path().filename(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+  }
+}
+
+void ScratchDirectory::write(const std::string& name, std::string_view bytes) {
+  std::ofstream file(path_ / name, std::ios::binary);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+PtyTerminal::PtyTerminal(TerminalOptions options) : options_(std::move(options)) {
+  vt_ = vterm_new(options_.rows, options_.columns);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, &PtyTerminal::sendToProgram, this);
+  screen_ = vterm_obtain_screen(vt_);
+  static const VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks c{};
+    c.settermprop = &PtyTerminal::onTermProp;
+    return c;
+  }();
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  // Bold shows bright, as on xterm and the Linux console.
+  vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 1);
+  vterm_screen_reset(screen_, 1);
+}
+
+PtyTerminal::~PtyTerminal() {
+  if (pid_ > 0 && !status_) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  if (master_ >= 0) close(master_);
+  vterm_free(vt_);
+}
+
+void PtyTerminal::start(const std::string& program, const std::filesystem::path& directory) {
+  int slave = -1;
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options_.rows);
+  size.ws_col = static_cast<unsigned short>(options_.columns);
+  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  const std::vector<std::string> env = programEnvironment(options_);
+  std::vector<char*> envp;
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const std::string dir = directory.string();
+
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    close(master_);
+    if (login_tty(slave) != 0 || chdir(dir.c_str()) != 0) _exit(126);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    execve(program.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  close(slave);
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+}
+
+void PtyTerminal::pressKey(VTermKey key) {
+  vterm_keyboard_key(vt_, key, VTERM_MOD_NONE);
+}
+
+void PtyTerminal::typeText(std::string_view utf8) {
+  // Only ASCII and two-byte UTF-8 are needed here.
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    auto b = static_cast<unsigned char>(utf8[i]);
+    std::uint32_t cp = b;
+    if (b >= 0xC0 && i + 1 < utf8.size()) {
+      cp = ((b & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
+    }
+    vterm_keyboard_unichar(vt_, cp, VTERM_MOD_NONE);
+  }
+}
+
+void PtyTerminal::typeBytes(std::string_view bytes) {
+  sendToProgram(bytes.data(), bytes.size(), this);
+}
+
+void PtyTerminal::sendToProgram(const char* bytes, std::size_t length, void* self) {
+  auto* terminal = static_cast<PtyTerminal*>(self);
+  while (length > 0) {
+    const ssize_t n = ::write(terminal->master_, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+int PtyTerminal::onTermProp(VTermProp prop, VTermValue* value, void* self) {
+  if (prop == VTERM_PROP_CURSORVISIBLE) {
+    static_cast<PtyTerminal*>(self)->cursorVisible_ = value->boolean != 0;
+  }
+  return 1;
+}
+
+void PtyTerminal::feed(const char* bytes, std::size_t length) {
+  output_.append(bytes, length);
+  vterm_input_write(vt_, bytes, length);
+}
+
+// Reads what the program has written, waiting up to `timeoutSeconds` for the first byte.
+bool PtyTerminal::pump(double timeoutSeconds) {
+  if (master_ < 0) {
+    usleep(static_cast<useconds_t>(std::min(timeoutSeconds, 0.01) * 1e6));
+    return false;
+  }
+  pollfd p{master_, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(timeoutSeconds * 1000)) <= 0) return false;
+  char buffer[65536];
+  const ssize_t n = read(master_, buffer, sizeof buffer);
+  if (n <= 0) {
+    // EIO: the program's side is closed. Avoid a spin while waiting for its status.
+    if (timeoutSeconds > 0) usleep(static_cast<useconds_t>(std::min(timeoutSeconds, 0.01) * 1e6));
+    return false;
+  }
+  feed(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
+bool PtyTerminal::waitFor(const std::function<bool()>& condition, double timeoutSeconds) {
+  const double deadline = secondsNow() + timeoutSeconds;
+  for (;;) {
+    if (condition()) return true;
+    const double left = deadline - secondsNow();
+    if (left <= 0) return false;
+    pump(std::min(left, 0.05));
+  }
+}
+
+bool PtyTerminal::waitForText(int row, int column, std::string_view text, double timeoutSeconds) {
+  return waitFor(
+      [&] {
+        const std::string shown = rowText(row);
+        std::string prefix;
+        for (int c = 1; c < column; ++c) prefix += textAt(row, c, 1);
+        return shown.compare(prefix.size(), text.size(), text) == 0;
+      },
+      timeoutSeconds);
+}
+
+ShownCell PtyTerminal::cell(int row, int column) const {
+  VTermScreenCell c{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &c);
+  ShownCell shown;
+  shown.glyph = c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
+  shown.foreground = c.fg;
+  shown.background = c.bg;
+  shown.blink = c.attrs.blink != 0;
+  shown.bold = c.attrs.bold != 0;
+  return shown;
+}
+
+std::string PtyTerminal::textAt(int row, int column, int length) const {
+  std::string text;
+  for (int c = column; c < column + length && c <= options_.columns; ++c) {
+    appendUtf8(text, cell(row, c).glyph);
+  }
+  return text;
+}
+
+std::string PtyTerminal::rowText(int row) const {
+  return textAt(row, 1, options_.columns);
+}
+
+std::vector<std::string> PtyTerminal::screenText() const {
+  std::vector<std::string> rows;
+  for (int r = 1; r <= options_.rows; ++r) rows.push_back(rowText(r));
+  return rows;
+}
+
+void PtyTerminal::resize(int rows, int columns) {
+  options_.rows = rows;
+  options_.columns = columns;
+  vterm_set_size(vt_, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH to the foreground group
+}
+
+void PtyTerminal::sendSignal(int signal) {
+  kill(pid_, signal);
+}
+
+void PtyTerminal::hangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+std::optional<int> PtyTerminal::waitExit(double timeoutSeconds) {
+  const double deadline = secondsNow() + timeoutSeconds;
+  while (!status_) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      status_ = status;
+      break;
+    }
+    const double left = deadline - secondsNow();
+    if (left <= 0) return std::nullopt;
+    pump(std::min(left, 0.02));
+  }
+  while (pump(0)) {
+  }
+  return status_;
+}
+
+termios PtyTerminal::settings() const {
+  termios t{};
+  tcgetattr(master_, &t);
+  return t;
+}
+
+int PtyTerminal::cursorRow() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+int PtyTerminal::cursorColumn() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+bool PtyTerminal::scrollRegionIsReset() {
+  const auto probe = [this](int row, const char* move) {
+    const std::string bytes = "\x1b[" + std::to_string(row) + ";1H" + move;
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+    return cursorRow();
+  };
+  for (int row = 1; row < options_.rows; ++row) {
+    if (probe(row, "\n") != row + 1) return false;  // a region ending at `row` would scroll
+  }
+  for (int row = 2; row <= options_.rows; ++row) {
+    if (probe(row, "\x1bM") != row - 1) return false;  // one starting at `row` would too
+  }
+  return true;
+}
+
+}  // namespace brugnafo::e2e

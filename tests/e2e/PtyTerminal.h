@@ -1,0 +1,123 @@
+// End-to-end harness: a program in a pseudo-terminal whose output drives a libvterm screen.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+#include <vterm.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brugnafo::e2e {
+
+// A directory under the system's temporary folder for one test, removed with everything in it.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  // Copies the regular files of `source` (not its subfolders) into the scratch directory.
+  void copyFrom(const std::filesystem::path& source);
+  void write(const std::string& name, std::string_view bytes);
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct TerminalOptions {
+  int rows = 25;
+  int columns = 80;
+  std::string term = "xterm-256color";  // empty: TERM unset
+  std::string colorterm;                // empty: COLORTERM unset
+};
+
+// One cell as the emulator shows it.
+struct ShownCell {
+  char32_t glyph = U' ';
+  VTermColor foreground{};
+  VTermColor background{};
+  bool blink = false;
+  bool bold = false;
+};
+
+// Whether `colour` is how a terminal shows DOS colour `dos` (0-15): its VGA value as 24-bit
+// colour, or the ANSI palette entry of that colour (DOS 1 blue is ANSI 4, DOS 9 is ANSI 12).
+bool showsDosColour(const VTermColor& colour, int dos);
+
+// The pseudo-terminal's master side, read into a libvterm screen of the same size. Keys are
+// typed through libvterm's keyboard, so they arrive as a terminal sends them. Every wait is
+// bounded by a timeout; none measures speed.
+class PtyTerminal {
+ public:
+  explicit PtyTerminal(TerminalOptions options = {});
+  ~PtyTerminal();  // kills the program if it still runs
+  PtyTerminal(const PtyTerminal&) = delete;
+  PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+  // Starts `program` without arguments in `directory`, on the pseudo-terminal's slave side as
+  // its controlling terminal (standard input, output and error).
+  void start(const std::string& program, const std::filesystem::path& directory);
+
+  void pressKey(VTermKey key);
+  void typeText(std::string_view utf8);
+  void typeBytes(std::string_view bytes);
+
+  // Reads output until `condition` holds; false if `timeoutSeconds` pass first.
+  bool waitFor(const std::function<bool()>& condition, double timeoutSeconds = 10);
+  // Waits until row `row` (1-based) shows `text` from `column` on.
+  bool waitForText(int row, int column, std::string_view text, double timeoutSeconds = 10);
+
+  // The glyphs of row `row` (1-based) as UTF-8, every column included.
+  std::string rowText(int row) const;
+  // Columns `column` to `column` + length - 1 of row `row` as UTF-8.
+  std::string textAt(int row, int column, int length) const;
+  ShownCell cell(int row, int column) const;
+  std::vector<std::string> screenText() const;
+
+  // Resizes the pseudo-terminal (the program gets SIGWINCH) and the emulator.
+  void resize(int rows, int columns);
+  void sendSignal(int signal);
+  // Closes the master side, as a terminal window that is closed: the program is hung up on.
+  void hangUp();
+
+  // Reads output until the program ends; its wait status, or nothing after the timeout.
+  std::optional<int> waitExit(double timeoutSeconds = 10);
+
+  // The pseudo-terminal's settings as the program left them (read through the master).
+  termios settings() const;
+  bool cursorVisible() const { return cursorVisible_; }
+  // The cursor, 1-based.
+  int cursorRow() const;
+  int cursorColumn() const;
+  // Probes the emulator with line feeds and reverse indexes from every row: true when no
+  // scrolling region is left set. Moves the emulator's cursor; use once the program has ended.
+  bool scrollRegionIsReset();
+
+  // Bytes the program has written so far.
+  std::size_t outputSize() const { return output_.size(); }
+  std::string outputSince(std::size_t offset) const { return output_.substr(offset); }
+
+ private:
+  bool pump(double timeoutSeconds);
+  void feed(const char* bytes, std::size_t length);
+  static void sendToProgram(const char* bytes, std::size_t length, void* self);
+  static int onTermProp(VTermProp prop, VTermValue* value, void* self);
+
+  TerminalOptions options_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  bool cursorVisible_ = true;
+  std::string output_;
+};
+
+}  // namespace brugnafo::e2e
