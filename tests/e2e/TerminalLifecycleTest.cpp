@@ -171,7 +171,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptionTest,
                                            Interruption{"Hup", SIGHUP, nullptr},
                                            Interruption{"Int", SIGINT, nullptr},
                                            Interruption{"CtrlC", SIGINT, "\x03"},
-                                           Interruption{"CtrlBackslash", SIGQUIT, "\x1c"}),
+                                           Interruption{"CtrlBackslash", SIGQUIT, "\x1c"},
+                                           Interruption{"Segv", SIGSEGV, nullptr},
+                                           Interruption{"Abrt", SIGABRT, nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunningProgramTest, ClosedTerminalEndsTheProgram) {
