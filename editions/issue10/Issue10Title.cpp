@@ -21,12 +21,12 @@ TitleStep step(int slot, int row, int column, const std::string& utf8, bool ends
 // column 2 is indented one more place, so the picture lines up).
 // clang-format off
 const char* const kBanner[] = {
-    " BRUGNAFO BRUGNAFO BRUGNAFO BRUGNAFO BRUGNAFO ████████  ┌───┐   █─────────────  ",
-    "  BRUGNAFO BRUGNAFO BRUGNAFO BRUGNAFO BRUGNAFO ███████ ┌┘   └┐  │      ┌─────┐  ",
-    "   BRUGNAFO BRUGNAFO BRUGNAFO BRUGNAFO BRUGNAFO ██████ │     │  ├────  │     │  ",
-    "    BRUGNAFO BRUGNAFO BRUGNAFO BRUGNAFO BRUGNAFO █████ ├─────█  │      │     │  ",
+    " BRUGNAFO BRUGNAFO BRUGNAFO █        ┌──────  ┌─┐   │   ┌───┐   ┌─────────────  ",
+    "  BRUGNAFO BRUGNAFO BRUGNAFO █       │        │ █   │  ┌┘   └┐  │      ┌─────┐  ",
+    "   BRUGNAFO BRUGNAFO BRUGNAFO █      │   ──┐  │  █  │  │     │  ├────  │     │  ",
+    "    BRUGNAFO BRUGNAFO BRUGNAFO █     │     │  │   █ │  ├─────█  │      │     │  ",
     "     BRUGNAFO BRUGNAFO BRUGNAFO BRUGNAFO BRUGNAFO BRUGNAFO BRUGNAFO BRUGNAFO │  ",
-    "      BRUGNAFO BRUGNAFO BRUGNAFO BRUGNAFO BRUGNAFO ███─┴─────┴──┴──────┴─────┘  ",
+    "      BRUGNAFO BRUGNAFO BRUGNAFO █   └─────┴──┴─────┴──┴─────┴──┴──────┴─────┘  ",
     "       BRUGNAFO BRUGNAFO BRUGNAFO                     brugnafo                  ",
 };
 // clang-format on
@@ -40,7 +40,7 @@ std::vector<TitleStep> issue10TitleSteps() {
   const std::string frameRule =
       "│" + times(11, " ") + "╚" + times(14, "═") + "╤" + times(51, "═") + "╝";
   return {
-      // Group 1: the banner, the name repeated in a slanted block that runs into outline letters.
+      // Group 1: the banner, the name repeated in a slanted block, then GNAFO in outline letters.
       step(1, 2, 1, kBanner[0], kLine),
       step(1, 3, 1, kBanner[1], kLine),
       step(1, 4, 1, kBanner[2], kLine),
