@@ -86,19 +86,27 @@ struct DecimalParts {
   bool negative = false;
   std::string mantissa;   // digits with at most one '.'
   int integerDigits = 0;  // significant digits before the point
+  int fractionZeros = 0;  // zeros after the point before the first significant digit
   bool sawDigit = false;
+  bool sawSignificant = false;
   bool sawPoint = false;
   bool sawExponent = false;
   long exponent = 0;
 };
 
+void addDigit(DecimalParts& parts, char digit) {
+  parts.mantissa.push_back(digit);
+  parts.sawDigit = true;
+  if (digit != '0') parts.sawSignificant = true;
+  if (!parts.sawPoint && parts.sawSignificant) ++parts.integerDigits;
+  if (parts.sawPoint && !parts.sawSignificant) ++parts.fractionZeros;
+}
+
 void readMantissa(Scanner& in, DecimalParts& parts) {
   for (;; in.skipDecimalBlanks()) {
     const char c = in.peek();
     if (isDigit(c)) {
-      parts.mantissa.push_back(c);
-      parts.sawDigit = true;
-      if (!parts.sawPoint && (c != '0' || parts.integerDigits > 0)) ++parts.integerDigits;
+      addDigit(parts, c);
     } else if (c == '.' && !parts.sawPoint) {
       parts.mantissa.push_back('.');
       parts.sawPoint = true;
@@ -134,10 +142,10 @@ double decimalValue(const DecimalParts& parts) {
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error == std::errc::result_out_of_range) {
-    // Too large or too small for a double: the order of magnitude tells which.
-    const bool allZero = parts.mantissa.find_first_not_of("0.") == std::string::npos;
-    const long magnitude = parts.integerDigits + parts.exponent;
-    if (!allZero && magnitude > 0) raisePlatformError(ErrorCode::Overflow, kWhere);
+    // Too large or too small for a double: the decimal order of magnitude tells which.
+    const long magnitude = parts.integerDigits > 0 ? parts.integerDigits + parts.exponent
+                                                   : parts.exponent - parts.fractionZeros;
+    if (parts.sawSignificant && magnitude > 0) raisePlatformError(ErrorCode::Overflow, kWhere);
     value = 0;
   }
   return parts.negative ? -value : value;

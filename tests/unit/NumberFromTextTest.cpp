@@ -49,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"1.5E+1", 15}, ValueCase{"1E", 1}, ValueCase{"3E+", 3}, ValueCase{"3D-", 3},
         ValueCase{"1E5.5", 1e5}, ValueCase{"1E5E3", 1e5}, ValueCase{"2E-1-1", 0.2},
         ValueCase{"1E308", 1e308}, ValueCase{"1.7976931348623157E308", DBL_MAX},
-        ValueCase{"1E-400", 0}, ValueCase{"0E99999", 0}, ValueCase{"0.000E400", 0},
+        ValueCase{"1E-400", 0}, ValueCase{"0." + std::string(1000, '0') + "1E600", 0},
+        ValueCase{"0." + std::string(300, '0') + "1E600", 1e299}, ValueCase{"0E99999", 0},
+        ValueCase{"0.000E400", 0},
         // The number ends at the first character that cannot continue it.
         ValueCase{"3,5", 3}, ValueCase{"12abc", 12}, ValueCase{"4-2", 4}, ValueCase{"9+1", 9},
         ValueCase{"8x", 8}, ValueCase{"6F", 6},
@@ -110,6 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"1E309", ErrorCode::Overflow}, ErrorCase{"-1E309", ErrorCode::Overflow},
         ErrorCase{"1D400", ErrorCode::Overflow}, ErrorCase{"0.001E312", ErrorCode::Overflow},
         ErrorCase{std::string(400, '9'), ErrorCode::Overflow},
+        ErrorCase{"0." + std::string(300, '0') + "1E700", ErrorCode::Overflow},
         ErrorCase{"1E99999999999999999999", ErrorCode::Overflow},
         // "%" and "&" outside their integer ranges.
         ErrorCase{"32768%", ErrorCode::Overflow}, ErrorCase{"-32769%", ErrorCode::Overflow},
