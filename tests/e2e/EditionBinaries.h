@@ -1,6 +1,8 @@
 // The two deliverables under test, with the texts by which their screens are recognised.
 #pragma once
 
+#include <ostream>
+
 namespace brugnafo::e2e {
 
 struct EditionBinary {
@@ -16,5 +18,9 @@ inline constexpr EditionBinary kEditionBinaries[] = {
     {"issue10", BRUGNAFO_ISSUE10, 50, "PUSH ANY KEY(batti un tasto)",
      "push any key (Batti un tasto)"},
 };
+
+inline void PrintTo(const EditionBinary& edition, std::ostream* os) {
+  *os << edition.name;
+}
 
 }  // namespace brugnafo::e2e

@@ -88,6 +88,10 @@ struct UnusableTerminal {
   const char* reason;
 };
 
+void PrintTo(const UnusableTerminal& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class UnusableTerminalTest : public ::testing::TestWithParam<UnusableTerminal> {};
 
 TEST_P(UnusableTerminalTest, SaysWhyAndEndsWithAnError) {
@@ -140,6 +144,10 @@ struct Interruption {
   int signal;
   const char* typed;  // sent through the terminal's line discipline; null: kill()
 };
+
+void PrintTo(const Interruption& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class InterruptionTest : public RunningProgramTest,
                          public ::testing::WithParamInterface<Interruption> {};

@@ -16,6 +16,11 @@ KeyText ext(unsigned char scanCode) {
   return extendedKey(scanCode);
 }
 
+// Esc and the bytes after it (a literal "\x1b" followed by a hex digit would be one escape).
+std::string esc(std::string_view rest) {
+  return "\x1b" + std::string(rest);
+}
+
 Keys toVector(const KeyQueue& queue) {
   return Keys(queue.begin(), queue.end());
 }
@@ -130,27 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
 // Alt with a character, sent as Esc and the character.
 INSTANTIATE_TEST_SUITE_P(
     Alt, KeySequenceTest,
-    ::testing::Values(KeyCase{"Alt-a",
-                              "\x1b"
-                              "a",
-                              30},
-                      KeyCase{"Alt-Shift-A",
-                              "\x1b"
-                              "A",
-                              30},
-                      KeyCase{"Alt-q", "\x1bq", 16}, KeyCase{"Alt-m", "\x1bm", 50},
-                      KeyCase{"Alt-1",
-                              "\x1b"
-                              "1",
-                              120},
-                      KeyCase{"Alt-0",
-                              "\x1b"
-                              "0",
-                              129},
-                      KeyCase{"Alt-=", "\x1b=", 131}, KeyCase{"Alt-Enter", "\x1b\r", 28},
-                      KeyCase{"Alt-Backspace", "\x1b\x7f", 14},
-                      KeyCase{"Alt-Space", "\x1b ", ScanCode::Unknown},
-                      KeyCase{"Alt-e acute", "\x1b\xc3\xa9", ScanCode::Unknown}));
+    ::testing::Values(KeyCase{"Alt-a", esc("a"), 30}, KeyCase{"Alt-Shift-A", esc("A"), 30},
+                      KeyCase{"Alt-q", esc("q"), 16}, KeyCase{"Alt-m", esc("m"), 50},
+                      KeyCase{"Alt-1", esc("1"), 120}, KeyCase{"Alt-0", esc("0"), 129},
+                      KeyCase{"Alt-=", esc("="), 131}, KeyCase{"Alt-Enter", esc("\r"), 28},
+                      KeyCase{"Alt-Backspace", esc("\x7f"), 14},
+                      KeyCase{"Alt-Space", esc(" "), ScanCode::Unknown},
+                      KeyCase{"Alt-e acute", esc("\xc3\xa9"), ScanCode::Unknown}));
 
 // Sequences that are no key the reader knows: each is swallowed whole as one extended key.
 INSTANTIATE_TEST_SUITE_P(
@@ -206,9 +197,7 @@ TEST_F(KeyDecoderTest, LoneEscWaitsForTheFlush) {
 TEST_F(KeyDecoderTest, TwoEscsAreTwoEscs) {
   EXPECT_EQ(feed("\x1b\x1b"), Keys{});
   EXPECT_EQ(flush(), (Keys{"\x1b", "\x1b"}));
-  EXPECT_EQ(feed("\x1b\x1b"
-                 "a"),
-            (Keys{"\x1b", ext(30)}));
+  EXPECT_EQ(feed(esc(esc("a"))), (Keys{"\x1b", ext(30)}));
   EXPECT_EQ(feed("\x1b\x1b\x1b"), Keys{"\x1b"});
   EXPECT_EQ(flush(), (Keys{"\x1b", "\x1b"}));
 }
@@ -218,6 +207,10 @@ struct CutOffCase {
   std::string bytes;
   Keys afterFlush;
 };
+
+void PrintTo(const CutOffCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class CutOffTest : public ::testing::TestWithParam<CutOffCase> {};
 
@@ -260,6 +253,10 @@ struct Utf8Case {
   std::string cp437;  // one key per byte
 };
 
+void PrintTo(const Utf8Case& c, std::ostream* os) {
+  *os << c.what;
+}
+
 class Utf8Test : public ::testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8Test, CharactersBecomeTheirCp437Code) {
@@ -277,37 +274,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Utf8Case{"accented letters", "\xc3\xa9\xc3\xa0\xc3\xb9", "\x82\x85\x97"},
                       Utf8Case{"box drawing", "\xe2\x94\x80\xe2\x95\x90", "\xc4\xcd"},
                       Utf8Case{"glyph of a control code", "\xe2\x86\x91", "\x18"},
-                      Utf8Case{"no CP437 glyph: euro sign",
-                               "a\xe2\x82\xac"
-                               "b",
-                               "ab"},
+                      Utf8Case{"no CP437 glyph: euro sign", "a\xe2\x82\xacz", "az"},
                       Utf8Case{"no CP437 glyph: emoji", "\xf0\x9f\x98\x80", ""},
                       Utf8Case{"C1 control in UTF-8", "\xc2\x9b", ""},
-                      Utf8Case{"stray continuation byte",
-                               "\x80"
-                               "a",
-                               "a"},
-                      Utf8Case{"lead byte cut short",
-                               "\xc3"
-                               "a",
-                               "a"},
+                      Utf8Case{"stray continuation byte", "\x80z", "z"},
+                      Utf8Case{"lead byte cut short", "\xc3z", "z"},
                       Utf8Case{"overlong slash", "\xc0\xaf\xe0\x80\xaf", ""},
                       Utf8Case{"surrogate", "\xed\xa0\x80", ""},
                       Utf8Case{"beyond U+10FFFF", "\xf4\x90\x80\x80\xf5\x80", ""},
-                      Utf8Case{"Latin-1 byte",
-                               "\xe9"
-                               "x",
-                               "x"}));
+                      Utf8Case{"Latin-1 byte", "\xe9x", "x"}));
 
 TEST_F(KeyDecoderTest, TerminfoStringsAreRecognised) {
-  EXPECT_TRUE(
-      decoder_.addSequence("\x1b"
-                           "A",
-                           ScanCode::Up));  // VT52 style
-  EXPECT_TRUE(decoder_.addSequence("\x1b[[Z", ScanCode::End));
-  EXPECT_EQ(feed("\x1b"
-                 "A\x1b[[Z\x1b"
-                 "B"),
+  EXPECT_TRUE(decoder_.addSequence(esc("A"), ScanCode::Up));  // VT52 style
+  EXPECT_TRUE(decoder_.addSequence(esc("[[Z"), ScanCode::End));
+  EXPECT_EQ(feed(esc("A") + esc("[[Z") + esc("B")),
             (Keys{ext(ScanCode::Up), ext(ScanCode::End), ext(48)}));
 }
 

@@ -280,6 +280,10 @@ struct BandScrollCase {
   bool up;
 };
 
+void PrintTo(const BandScrollCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class BandScrollTest : public ::testing::TestWithParam<BandScrollCase> {};
 
 // A one-line move of the viewer costs about one row: the row, one cursor move and the scroll.
