@@ -89,6 +89,7 @@ void Console::playTone(double hz, double ticks) {
 
 void Console::beep() {
   idleUntil(toneEnd_);
+  host_.present(screen_);  // the bell follows what was drawn before it
   host_.ringBell();
 }
 
