@@ -461,6 +461,14 @@ TEST(Issue8TitleScreenTest, OwnerEndsInColumnEighty) {
   EXPECT_EQ(testing::rowBytes(reader.screen(), 11, 68, 80), issue8TitleSteps()[40 - 1].text);
 }
 
+TEST(Issue10TitleScreenTest, NeverUsesSlotSeven) {
+  // Slot 7 holds a colour the console refuses; issue10 has no group 7 to hand it over.
+  ReaderFixture reader{issue10Edition()};
+  reader.disk.write(kColourSettingsFile, "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n99\r\n");
+  EXPECT_EQ(errorCodeOf(reader), 0);
+  EXPECT_EQ(testing::compareWithGolden(reader.screen(), "title-issue10-default.txt"), "");
+}
+
 TEST(Issue10TitleScreenTest, LocalTimeGoesToRowTwentyThree) {
   ReaderFixture reader{issue10Edition()};
   loadColourSlots(*reader.state);
