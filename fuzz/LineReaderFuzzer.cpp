@@ -1,0 +1,126 @@
+// Fuzzes the line reader: any file, read through FileStore, must give the lines of the line rule.
+//
+// The first input byte picks a filler of plain letters put before the rest, so that the rest
+// lands on the reader's 64 KiB buffer edge or next to the longest line allowed; the file is then
+// read with probeLength, openLines, atEnd and readLine, and compared with a direct rendering of
+// the line rule over the same bytes.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/FileStore.h"
+#include "platform/PlatformError.h"
+
+namespace {
+
+using brugnafo::FileStore;
+using brugnafo::PlatformError;
+
+constexpr std::size_t kBufferEdge = 64 * 1024;
+constexpr std::size_t kLongestLine = 32766;
+
+// The lines the line rule gives, up to a line that is too long.
+struct Expected {
+  std::vector<std::string> lines;
+  bool tooLong = false;
+};
+
+Expected expectedLines(std::string_view file) {
+  const std::string_view text = file.substr(0, file.find('\x1a'));
+  Expected result;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::string line;
+    bool afterLineFeed = false;
+    bool ended = false;
+    while (i < text.size() && !ended) {
+      const char b = text[i++];
+      if (b == '\0') continue;
+      if (b == '\r' && !afterLineFeed) {
+        if (i < text.size() && text[i] == '\n') ++i;
+        ended = true;
+        continue;
+      }
+      afterLineFeed = b == '\n';
+      line.push_back(b);
+      if (line.size() > kLongestLine) {
+        result.tooLong = true;
+        return result;
+      }
+    }
+    result.lines.push_back(std::move(line));
+  }
+  return result;
+}
+
+std::string fillerFor(std::uint8_t selector) {
+  switch (selector % 4) {
+    case 1:
+      return std::string(kBufferEdge - 8 + selector / 4 % 16, 'a');
+    case 2:
+      return std::string(kLongestLine - 8 + selector / 4 % 16, 'b');
+    case 3:
+      return std::string(2 * kBufferEdge - 4, 'c');
+    default:
+      return {};
+  }
+}
+
+std::filesystem::path& scratch() {
+  static std::filesystem::path path;
+  return path;
+}
+
+void removeScratch() {
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch(), ignored);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : P_tmpdir;
+  std::string pattern = std::string(base) + "/brugnafo-fuzz-XXXXXX";
+  if (!mkdtemp(pattern.data())) std::abort();
+  scratch() = pattern;
+  std::atexit(removeScratch);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  std::string file = fillerFor(data[0]);
+  file.append(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::ofstream(scratch() / "t", std::ios::binary | std::ios::trunc) << file;
+
+  const Expected expected = expectedLines(file);
+  FileStore store(scratch().string());
+  const auto length = store.probeLength("t");
+  if (length != static_cast<std::int32_t>(file.size())) std::abort();
+  store.closeFile();
+  if (length == 0) return 0;
+
+  std::vector<std::string> lines;
+  std::optional<int> error;
+  store.openLines("t");
+  try {
+    while (!store.atEnd()) lines.push_back(store.readLine());
+  } catch (const PlatformError& e) {
+    error = e.code();
+  }
+  store.closeFile();
+
+  // The lines before a line that is too long are read whole; that line ends the reading.
+  const std::optional<int> expectedError =
+      expected.tooLong ? std::optional<int>(brugnafo::ErrorCode::OutOfStringSpace) : std::nullopt;
+  if (error != expectedError || lines != expected.lines) std::abort();
+  return 0;
+}
