@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -198,6 +201,28 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"PrinterIndicator", issue8Edition, Scene::PrinterPrompt, 1, 72, 'S', kGrey,
                  kBlue}),
     [](const auto& info) { return std::string(info.param.name); });
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The pictures in the README show the screens as the readers draw them now.
+TEST(ReadmePicturesTest, MatchTheScreensOfTheSampleDisks) {
+  const std::filesystem::path source(BRUGNAFO_SOURCE_DIR);
+  for (const Shot& shot : readmeShots()) {
+    SCOPED_TRACE(shot.fileName);
+    const std::string committed = readFile(source / "docs" / "screens" / shot.fileName);
+    ASSERT_FALSE(committed.empty()) << "missing picture";
+    const ScreenModel screen =
+        captureScene(*shot.edition, shot.scene, source / "disks" / shot.edition->name);
+    const DecodedPicture now = decodePng(encodePng(drawScreen(screen, vgaFont())));
+    const DecodedPicture shown = decodePng(committed);
+    EXPECT_TRUE(shown.width == now.width && shown.height == now.height && shown.rgb == now.rgb)
+        << "docs/screens/" << shot.fileName
+        << " is out of date: draw it again with `cmake --build <build> --target screenshots`";
+  }
+}
 
 }  // namespace
 }  // namespace brugnafo::screenshots
