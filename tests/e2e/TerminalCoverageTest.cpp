@@ -90,7 +90,7 @@ TEST_P(TerminalCoverageTest, TitleViewerMenuAndEscShowRightOnThisTerminal) {
   const EditionBinary& issue8 = kEditionBinaries[0];
   terminal_.start(issue8.path, directory_.path());
   ASSERT_TRUE(terminal_.waitForText(25, 60, "[Batti un tasto]")) << "no title screen";
-  expectCell(1, 1, U' ', 14, 1);  // cleared in the banner's colours
+  expectCell(1, 1, U' ', 14, 1);    // cleared in the banner's colours
   expectCell(10, 3, U'B', 6, 1);    // the description, in brown
   expectCell(12, 54, U'E', 12, 1);  // a consultant's name, bright red
   expectCell(25, 60, U'[', 14, 1, true);
