@@ -6,25 +6,6 @@
 namespace brugnafo::screenshots {
 namespace {
 
-constexpr std::array<Rgb, 16> kVgaPalette = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
-
 void drawCell(Picture& picture, int row, int column, const Cell& cell, const ConsoleFont& font) {
   const Rgb foreground = vgaColour(attrForeground(cell.attr));
   const Rgb background = vgaColour(attrBackground(cell.attr));
@@ -40,10 +21,6 @@ void drawCell(Picture& picture, int row, int column, const Cell& cell, const Con
 }
 
 }  // namespace
-
-Rgb vgaColour(int dosColour) {
-  return kVgaPalette[dosColour & 15];
-}
 
 Picture drawScreen(const ScreenModel& screen, const ConsoleFont& font) {
   Picture picture(kPictureWidth, kPictureHeight);

@@ -6,17 +6,10 @@
 #include <vector>
 
 #include "platform/ScreenModel.h"
+#include "platform/VgaPalette.h"
 #include "tools/screenshots/ConsoleFont.h"
 
 namespace brugnafo::screenshots {
-
-struct Rgb {
-  std::uint8_t red, green, blue;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-// The VGA text palette, DOS colour numbers 0 to 15 (6 is brown, #AA5500, not dark yellow).
-Rgb vgaColour(int dosColour);
 
 class Picture {
  public:
