@@ -31,9 +31,10 @@ void printHelp(const std::string& name, bool printing) {
       "Reads the BRUGNAFO magazine texts in the current directory: the title screen, the\n"
       "opening text \"00\", then the contents menu (letters A to V, Esc ends).\n"
       "Viewer keys: Up and Down scroll, Home shows the top, End returns to the menu%s.\n"
-      "Environment: BRUGNAFO_SOUND=off silences the tones%s.\n",
+      "Environment: BRUGNAFO_SOUND=off silences the tones%s.\n"
+      "See %s(1) for the files it reads and leaves, the settings and the exit statuses.\n",
       name.c_str(), printing ? ", P prints" : "",
-      printing ? "; BRUGNAFO_PRINTER names the printer (default /dev/lp0)" : "");
+      printing ? "; BRUGNAFO_PRINTER names the printer (default /dev/lp0)" : "", name.c_str());
 }
 
 // Returns -1 to go on, or the status to exit with.
