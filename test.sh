@@ -9,3 +9,12 @@ cmake --build "$build" -j"$(nproc)"
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 300
 if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then "$root/tools/check-package"; fi
+
+# ---- CI only: the suite under AddressSanitizer and UBSan, then a short fuzzing run ----------
+if [ "${CI:-}" = true ]; then
+  BRUGNAFO_SANITIZE_BUILD_DIR="${BRUGNAFO_SANITIZE_BUILD_DIR:-$root/build-sanitize}" \
+    "$root/tools/test-sanitized"
+  BRUGNAFO_FUZZ_BUILD_DIR="${BRUGNAFO_FUZZ_BUILD_DIR:-$root/build-fuzz}" \
+    "$root/tools/fuzz-short" "${BRUGNAFO_FUZZ_SECONDS:-60}"
+fi
+# ---- end of the CI-only sanitizer and fuzzing steps -----------------------------------------
