@@ -120,6 +120,9 @@ void TerminalHost::wait(double deadline, KeyQueue& keys) {
 }
 
 void TerminalHost::ringBell() {
+  const double at = now();
+  if (at - lastBell_ < kBellInterval) return;
+  lastBell_ = at;
   writeOut("\a");
 }
 

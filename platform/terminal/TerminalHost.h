@@ -54,6 +54,10 @@ class TerminalHost final : public ConsoleHost {
   void writeOut(const std::string& bytes);
   bool writeQuietly(const std::string& bytes) noexcept;
 
+  // Bells closer together than this ring once: a text full of bell characters must not
+  // drown the terminal in bells.
+  static constexpr double kBellInterval = 0.1;
+
   int inputFd_;
   int outputFd_;
   TerminalCapabilities capabilities_;
@@ -67,6 +71,7 @@ class TerminalHost final : public ConsoleHost {
   bool noticeShown_ = false;
   std::string pendingOutput_;  // sent ahead of the next frame
   double escPendingSince_ = 0;
+  double lastBell_ = -kBellInterval;
   bool restored_ = false;
 };
 
