@@ -101,7 +101,8 @@ void PrintTo(const TerminalType& t, std::ostream* os) {
 struct HostileTextTerminalTest : ::testing::TestWithParam<std::tuple<TextCase, TerminalType>> {};
 
 TEST_P(HostileTextTerminalTest, ShowsGlyphsAndWritesOnlyItsOwnSequences) {
-  const auto& [text, type] = GetParam();
+  const TextCase& text = std::get<0>(GetParam());
+  const TerminalType& type = std::get<1>(GetParam());
   ScratchDirectory directory;
   std::string file;
   for (const std::string& line : text.lines) file += line + "\r\n";
