@@ -15,9 +15,11 @@ Figures:
   mean over many keys (less: j and k).
 - Start to the first complete screen: bytes and time; a key to the end of the update it causes
   (Down in the viewer; less: j).
-- A 1 GiB sparse text (real lines at its start, far past the 600 slots, then a hole) against a
-  10 KB text: time from the key that leaves the title screen to the complete first page (less:
-  from its start; the median of a few runs), and peak memory (the program's peak resident set, VmHWM, on its first page).
+- A 1 GiB sparse text (real lines at its start, far past the 600 slots, then a hole), and one
+  line followed by a 1 GiB hole (NULs, which the line rule drops), against a 10 KB text: time
+  from the key that leaves the title screen to the complete first page (less: from its start;
+  the median of a few runs), and peak memory (the program's peak resident set, VmHWM, on its
+  first page).
 """
 
 import argparse
@@ -154,10 +156,10 @@ def long_lines_text(lines=300):
     return bytes(out)
 
 
-def write_sparse_text(path, size=1 << 30):
-    """Real lines at the start, far past the 600 slots, then a hole up to `size` bytes."""
+def write_sparse_text(path, lines=1000, size=1 << 30):
+    """`lines` real lines at the start, then a hole (read as NULs) up to `size` bytes."""
     with open(path, "wb") as f:
-        f.write(long_lines_text(1000))
+        f.write(long_lines_text(lines))
         f.truncate(size)
 
 
@@ -220,13 +222,15 @@ def measure(args):
         long_folder = os.path.join(work, "long")
         small_folder = os.path.join(work, "small")
         huge_folder = os.path.join(work, "huge")
-        for folder in (long_folder, small_folder, huge_folder):
+        hole_folder = os.path.join(work, "hole")
+        for folder in (long_folder, small_folder, huge_folder, hole_folder):
             os.mkdir(folder)
         with open(os.path.join(long_folder, "00"), "wb") as f:
             f.write(long_lines_text())
         with open(os.path.join(small_folder, "00"), "wb") as f:
             f.write(long_lines_text(42))  # about 10 KB
         write_sparse_text(os.path.join(huge_folder, "00"))
+        write_sparse_text(os.path.join(hole_folder, "00"), lines=1)
 
         # The reader: start, each screen's waiting, scrolling, keys, the end.
         reader = Reader(args.reader, long_folder, args.quiet)
@@ -266,7 +270,8 @@ def measure(args):
         less.finish()
 
         # A 10 KB text against a 1 GiB one: the first page and the peak memory.
-        for label, folder in (("small", small_folder), ("huge", huge_folder)):
+        for label, folder in (("small", small_folder), ("huge", huge_folder),
+                              ("hole", hole_folder)):
             pages, memories, less_pages, less_memories = [], [], [], []
             for _ in range(args.repeats):
                 reader = Reader(args.reader, folder, args.quiet)
@@ -316,6 +321,9 @@ def table(results, args):
     row("First page of a 10 KB text", "ms", ("%.1f" % small[0], "%.1f" % small[1]), "-", True)
     row("First page of a 1 GiB text", "ms", ("%.1f" % huge[0], "%.1f" % huge[1]),
         "10 KB's, within noise", huge[0] <= small[0] * 1.5 + 5)
+    hole = results["page_ms_hole"]
+    row("First page of one line and a 1 GiB hole", "ms", ("%.1f" % hole[0], "%.1f" % hole[1]),
+        "10 KB's, within noise", hole[0] <= small[0] * 1.5 + 5)
     small, huge = results["memory_small"], results["memory_huge"]
     row("Peak memory, 10 KB text", "KiB", ("%d" % small[0], "%d" % small[1]), "-", True)
     row("Peak memory, 1 GiB text", "KiB", ("%d" % huge[0], "%d" % huge[1]),
