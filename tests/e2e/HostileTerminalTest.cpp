@@ -288,7 +288,8 @@ const DiskCase kDiskCases[] = {
     // The probe cannot create the missing colour settings file.
     {"ReadOnlyFolder", "printf \"testo\\r\\n\" > 00; mount -o remount,ro \"$1\"",
      "Permission denied in probeLength"},
-    {"FullDisk", "printf \"testo\\r\\n\" > 00; i=0; while (: > f$i) 2>/dev/null; do i=$((i+1)); done",
+    {"FullDisk",
+     "printf \"testo\\r\\n\" > 00; i=0; while (: > f$i) 2>/dev/null; do i=$((i+1)); done",
      "Disk full in probeLength"},
     // Every file there, nothing to create: a read-only disk reads as any other.
     {"ReadOnlyFolderWithEveryFile",
