@@ -234,7 +234,9 @@ bool KeyDecoder::stepUtf8(std::uint8_t byte, KeyQueue& keys) {
   const bool valid = codePoint_ >= minimumCodePoint_ && codePoint_ <= 0x10FFFF &&
                      !(codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF);
   if (!valid) return true;
-  if (const auto cp437 = cp437FromCodePoint(codePoint_)) {
+  // The glyphs CP437 shows for control codes (the arrow at 27 among them) are typed only by
+  // pasting them; as keys they would be those control codes, so they are dropped.
+  if (const auto cp437 = cp437FromCodePoint(codePoint_); cp437 && *cp437 >= 32) {
     keys.emplace_back(1, static_cast<char>(*cp437));
   }
   return true;

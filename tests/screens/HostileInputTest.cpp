@@ -512,8 +512,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, EveryByteKeyTest, ::testing::Range(0, 256));
 
 // A glyph typed or pasted as UTF-8 is that glyph's character; the glyphs CP437 shows for control
 // codes (the arrow at 27 among them) must not become those codes, or pasting an arrow would be Esc.
-// Disabled until the key decoder stops turning them into control codes.
-TEST(HostileGlyphKeyTest, DISABLED_GlyphsOfControlCodesAreNotControlKeys) {
+TEST(HostileGlyphKeyTest, GlyphsOfControlCodesAreNotControlKeys) {
   const char* glyphs[] = {"\xe2\x86\x90", "\xe2\x86\x92", "\xe2\x86\x91", "\xe2\x86\x93",
                           "\xe2\x99\xa5", "\xe2\x97\x99", "\xe2\x86\x94", "\xe2\x96\xb2"};
   for (const char* glyph : glyphs) {
