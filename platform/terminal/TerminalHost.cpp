@@ -94,8 +94,9 @@ void TerminalHost::present(ScreenModel& screen) {
   }
   screen.clearPendingShifts();
   if (out.empty()) return;
-  writeOut(out);
+  // The signal path must already know where this frame leaves the prompt when it is written.
   updateRestoreBytes(screen);
+  writeOut(out);
 }
 
 void TerminalHost::wait(double deadline, KeyQueue& keys) {
