@@ -70,8 +70,8 @@ FileStore::~FileStore() {
 int FileStore::openChecked(const std::string& name, int flags, const char* operation) {
   if (!isBareName(name)) raisePlatformError(ErrorCode::BadFileName, operation);
   closeFile();
-  const int fd = ::openat(directoryFd_, name.c_str(), flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
-                          0666);
+  const int fd =
+      ::openat(directoryFd_, name.c_str(), flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return -errno;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -110,8 +110,30 @@ void FileStore::closeFile() noexcept {
   physicalEnd_ = false;
 }
 
+// A hole in a sparse file reads as a run of NULs. NULs are dropped and a run of them acts as one
+// NUL does, so a hole becomes a single NUL instead of being read byte by byte.
+bool FileStore::skipHole() {
+  const off_t here = ::lseek(fd_, 0, SEEK_CUR);
+  if (here < 0) return false;
+  off_t data = ::lseek(fd_, here, SEEK_DATA);
+  if (data < 0) {
+    struct stat info {};
+    if (errno != ENXIO || ::fstat(fd_, &info) != 0 || here >= info.st_size) {
+      ::lseek(fd_, here, SEEK_SET);
+      return false;
+    }
+    data = ::lseek(fd_, 0, SEEK_END);  // the hole runs to the end of the file
+  }
+  if (data <= here) return false;
+  buffer_[0] = 0;
+  position_ = 0;
+  available_ = 1;
+  return true;
+}
+
 void FileStore::fill() {
   if (position_ < available_ || physicalEnd_ || fd_ < 0) return;
+  if (skipHole()) return;
   for (;;) {
     const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
     if (got > 0) {

@@ -33,6 +33,7 @@ class FileStore {
   int openChecked(const std::string& name, int flags, const char* operation);
   int peekByte();  // next raw byte, or -1 at the physical end
   void fill();
+  bool skipHole();
 
   int directoryFd_ = -1;
   int fd_ = -1;

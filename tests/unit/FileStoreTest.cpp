@@ -1,6 +1,5 @@
 // The file store: the creating probe, the line rule, the longest line and refused names.
-#include "platform/FileStore.h"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/FileStore.h"
 #include "platform/PlatformError.h"
 #include "tests/support/ProgramFixture.h"
 
@@ -93,7 +93,7 @@ TEST(FileStoreTest, ProbeInWriteProtectedDirectoryFailsWithPermissionDenied) {
     if (files.probeLength("THERE") != 1) return 1;
     files.closeFile();
     return errorCodeOf([&] { files.probeLength("MISSING"); }) == ErrorCode::PermissionDenied ? 0
-                                                                                              : 2;
+                                                                                             : 2;
   });
   EXPECT_EQ(result, 0);
 }
@@ -107,7 +107,10 @@ TEST(FileStoreTest, LineRule) {
       {"last", {"last"}},
       {"abc\r\n", {"abc"}},
       {"abc\r\n\x1a more\r\n", {"abc"}},
-      {std::string("text\r\n\x1a" "after", 12), {"text"}},
+      {std::string("text\r\n\x1a"
+                   "after",
+                   12),
+       {"text"}},
       {"a\r\n\r\nb", {"a", "", "b"}},
       {"\r\n", {""}},
       {"a\rb", {"a", "b"}},
@@ -163,14 +166,42 @@ TEST(FileStoreTest, RefusedNamesAndNonFilesEndWithTheirErrors) {
   FileStore files(dir.path().string());
   EXPECT_EQ(errorCodeOf([&] { files.probeLength("../ESCAPE"); }), ErrorCode::BadFileName);
   EXPECT_EQ(errorCodeOf([&] { files.probeLength(""); }), ErrorCode::BadFileName);
-  EXPECT_EQ(errorCodeOf([&] { files.probeLength(std::string(300, 'N')); }),
-            ErrorCode::BadFileName);
+  EXPECT_EQ(errorCodeOf([&] { files.probeLength(std::string(300, 'N')); }), ErrorCode::BadFileName);
   EXPECT_EQ(errorCodeOf([&] { files.probeLength("FOLDER"); }), ErrorCode::PathFileAccessError);
   EXPECT_EQ(errorCodeOf([&] { files.openLines("GONE"); }), ErrorCode::FileNotFound);
   EXPECT_FALSE(dir.exists("GONE"));
   ASSERT_EQ(mkfifo((dir.path() / "PIPE").c_str(), 0600), 0);
   EXPECT_EQ(errorCodeOf([&] { files.probeLength("PIPE"); }), ErrorCode::PathFileAccessError);
   EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "ESCAPE"));
+}
+
+// Holes in sparse files read as NULs: the lines are those of the same bytes with a short NUL run.
+TEST(FileStoreTest, HolesInSparseFilesReadAsDroppedNuls) {
+  ScratchDirectory dir;
+  auto sparse = [&](const std::string& name, const std::string& head, const std::string& tail) {
+    const int fd = ::open((dir.path() / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    constexpr off_t kHole = 256 << 20;
+    ASSERT_EQ(::lseek(fd, kHole, SEEK_CUR), static_cast<off_t>(head.size()) + kHole);
+    if (tail.empty()) {
+      ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(head.size()) + kHole), 0);
+    } else {
+      ASSERT_EQ(::write(fd, tail.data(), tail.size()), static_cast<ssize_t>(tail.size()));
+    }
+    ::close(fd);
+  };
+  struct Case {
+    std::string head, tail;
+  } cases[] = {{"a\r\n", "b\r\n"}, {"a\r\n", ""}, {"a\r", "\nb"}, {"x", "y\r\n"}};
+  FileStore files(dir.path().string());
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "SPARSE" + std::to_string(n++);
+    sparse(name, c.head, c.tail);
+    dir.write("PLAIN", c.head + std::string(5000, '\0') + c.tail);
+    EXPECT_EQ(readAllLines(files, name), readAllLines(files, "PLAIN")) << name;
+  }
 }
 
 TEST(FileStoreTest, CloseWithNothingOpenDoesNothing) {
