@@ -2,6 +2,7 @@
 #include "platform/Console.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "platform/PlatformError.h"
@@ -36,9 +37,9 @@ void Console::clearScreen() {
 }
 
 void Console::moveCursor(int row, int column) {
-  requireRange(row >= 1 && row <= ScreenModel::Rows && column >= 1 &&
-                   column <= ScreenModel::Columns,
-               "moveCursor");
+  requireRange(
+      row >= 1 && row <= ScreenModel::Rows && column >= 1 && column <= ScreenModel::Columns,
+      "moveCursor");
   row_ = row;
   column_ = column;
 }
@@ -55,8 +56,15 @@ void Console::putLine(std::string_view text) {
 }
 
 void Console::putNumberField(double value) {
-  const auto whole = static_cast<long long>(std::round(value));  // halves away from zero
-  std::string digits = std::to_string(whole);
+  const double whole = std::round(value);  // halves away from zero
+  std::string digits;
+  if (std::fabs(whole) < 1e18) {
+    digits = std::to_string(static_cast<long long>(whole));
+  } else {
+    char text[400];
+    std::snprintf(text, sizeof text, "%.0f", whole);
+    digits = text;
+  }
   if (digits.size() > 3) {
     digits.insert(digits.begin(), '%');
   } else {
@@ -97,7 +105,9 @@ void Console::scrollRows(BandDirection direction) {
   screen_.shiftRows(kBandTop, kBandBottom, direction == BandDirection::Up, Cell{' ', 0});
 }
 
-void Console::endProgram() { throw ProgramEnd{0}; }
+void Console::endProgram() {
+  throw ProgramEnd{0};
+}
 
 void Console::idle() {
   host_.present(screen_);

@@ -77,6 +77,11 @@ std::string TerminalRenderer::render(const ScreenModel& screen) {
       }
     }
   }
+  if (regionSet_) {
+    out += "\x1b[r";  // resetting the region also moves the cursor, so its place is unknown
+    regionSet_ = false;
+    cursorRow_ = 0;
+  }
   return out;
 }
 
@@ -137,8 +142,11 @@ void TerminalRenderer::replayShift(const RowShift& shift, int count, const Scree
     out += cursorPosition(shift.top, 1);
     for (int k = 0; k < count; ++k) out += "\x1bM";
   }
-  out += "\x1b[r";  // resetting the region also moves the cursor, so its place is unknown
-  cursorRow_ = 0;
+  // The region stays set while the frame's cells are written, so the freed row is written from
+  // where the shift left the cursor; it is reset at the end of the frame.
+  regionSet_ = true;
+  cursorRow_ = shift.up ? shift.bottom : shift.top;
+  cursorColumn_ = 1;
   shown_ = shifted;
 }
 

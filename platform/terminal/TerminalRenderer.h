@@ -56,7 +56,8 @@ class TerminalRenderer {
   ColourMode mode_;
   bool drawn_ = false;
   Shown shown_{};
-  int cursorRow_ = 0;  // 0: unknown (also while the terminal waits to wrap after column 80)
+  bool regionSet_ = false;  // a scroll region is set for the frame being written
+  int cursorRow_ = 0;       // 0: unknown (also while the terminal waits to wrap after column 80)
   int cursorColumn_ = 0;
   std::optional<std::uint8_t> pen_;  // the attribute the terminal draws with; empty: unknown
 };
