@@ -1,9 +1,8 @@
 // Console operations against the screen model: wrap rules, control codes, fields, scrolling,
 // colours, range errors and tone timing.
-#include "platform/Console.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/Console.h"
 #include "platform/PlatformError.h"
 #include "tests/support/Golden.h"
 #include "tests/support/HeadlessHost.h"
@@ -96,7 +95,12 @@ TEST_F(ConsoleTest, LineEndFromRow24Or25ScrollsRows1To24AndKeepsRow25) {
 
 TEST_F(ConsoleTest, ControlCodesAreActedOnAndOthersDrawnAsGlyphs) {
   console.moveCursor(10, 5);
-  console.putText("A\x1c" "B\x1d\x1d" "C\x1e" "D\x1f\x1f" "E");
+  console.putText(
+      "A\x1c"
+      "B\x1d\x1d"
+      "C\x1e"
+      "D\x1f\x1f"
+      "E");
   // A at 5, right skips 6, B at 7, left twice back to 6, C at 6, up to row 9 col 7: D, down twice
   EXPECT_EQ(cell(10, 5).glyph, 'A');
   EXPECT_EQ(cell(10, 6).glyph, 'C');
@@ -144,9 +148,19 @@ TEST_F(ConsoleTest, NumberFieldRoundsHalvesAwayFromZeroInThreePlaces) {
   struct Case {
     double value;
     const char* text;
-  } cases[] = {{0, "  0"},   {19, " 19"},    {599, "599"},   {-5, " -5"},
-               {2.5, "  3"}, {-2.5, " -3"},  {0.49, "  0"},  {-99, "-99"},
-               {999, "999"}, {1000, "%1000"}, {-100, "%-100"}, {999.5, "%1000"}};
+  } cases[] = {{0, "  0"},
+               {19, " 19"},
+               {599, "599"},
+               {-5, " -5"},
+               {2.5, "  3"},
+               {-2.5, " -3"},
+               {0.49, "  0"},
+               {-99, "-99"},
+               {999, "999"},
+               {1000, "%1000"},
+               {-100, "%-100"},
+               {999.5, "%1000"},
+               {1e20, "%100000000000000000000"}};
   for (const auto& c : cases) {
     console.clearScreen();
     console.moveCursor(23, 3);
