@@ -121,7 +121,6 @@ TEST_P(HostileTextTerminalTest, ShowsGlyphsAndWritesOnlyItsOwnSequences) {
     const int row = static_cast<int>(i) + 2;
     EXPECT_EQ(terminal.rowText(row), shownRow(text.lines[i])) << "row " << row;
   }
-  EXPECT_TRUE(onlyOwnSequences(terminal, type.term));
 
   terminal.pressKey(VTERM_KEY_END);
   ASSERT_TRUE(terminal.waitForText(1, 2, kMenuTopLine));
@@ -129,7 +128,8 @@ TEST_P(HostileTextTerminalTest, ShowsGlyphsAndWritesOnlyItsOwnSequences) {
   const auto status = terminal.waitExit();
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
-  EXPECT_TRUE(onlyOwnSequences(terminal, type.term)) << "with the closing bytes";
+  // Checked once all output is in: a frame read part-way may end inside a glyph.
+  EXPECT_TRUE(onlyOwnSequences(terminal, type.term));
   EXPECT_TRUE(terminalGivenBack(terminal));
 }
 
