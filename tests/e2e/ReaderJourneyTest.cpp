@@ -95,7 +95,10 @@ TEST_P(ReaderJourneyTest, TitleThenOpeningTextThenMenuThenEsc) {
 TEST_P(ReaderJourneyTest, DownInTheViewerScrollsTheBandWithAboutOneRowOfOutput) {
   terminal_.typeText("x");
   ASSERT_TRUE(terminal_.waitForText(1, 1, kViewerTopLine));
-  ASSERT_TRUE(terminal_.waitFor([&] { return terminal_.rowText(20) == viewerRow(19); }));
+  // The whole first page, down to the help box's bottom border, is in before counting.
+  ASSERT_TRUE(terminal_.waitFor([&] {
+    return terminal_.rowText(20) == viewerRow(19) && terminal_.textAt(24, 79, 1) == "┘";
+  }));
   const std::size_t before = terminal_.outputSize();
   terminal_.pressKey(VTERM_KEY_DOWN);
   ASSERT_TRUE(terminal_.waitFor([&] {
