@@ -2,9 +2,11 @@
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/types.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,8 +76,14 @@ inline std::vector<int> processesInSession(int session) {
   while (const dirent* entry = readdir(proc)) {
     const int pid = std::atoi(entry->d_name);
     if (pid <= 0) continue;
-    std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // A process may end while it is looked at: its stat file then reads as nothing.
+    std::string text(512, '\0');
+    const int fd = ::open(("/proc/" + std::string(entry->d_name) + "/stat").c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    const ssize_t got = ::read(fd, text.data(), text.size());
+    ::close(fd);
+    if (got <= 0) continue;
+    text.resize(static_cast<std::size_t>(got));
     // Fields after the command's closing parenthesis: state, ppid, pgrp, session.
     const std::size_t close = text.rfind(')');
     if (close == std::string::npos) continue;
