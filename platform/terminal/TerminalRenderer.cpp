@@ -176,12 +176,16 @@ void TerminalRenderer::moveTo(const ScreenModel& screen, int row, int column, st
     if (row == cursorRow_ && column > cursorColumn_) consider(csi(column - cursorColumn_, 'C'));
     if (row == cursorRow_ && column < cursorColumn_) consider(csi(cursorColumn_ - column, 'D'));
     if (row == cursorRow_) consider("\r" + (column > 1 ? csi(column - 1, 'C') : ""));
-    if (row > cursorRow_ && column == 1) {
-      // Line feeds stay inside the screen: no region is set and the terminal has 25 rows or more.
-      consider("\r" + std::string(static_cast<std::size_t>(row - cursorRow_), '\n'));
+    // Vertical moves relative to the cursor stop at, or scroll, the margins of a scroll region,
+    // so while one is set only absolute moves go up or down.
+    if (!regionSet_) {
+      if (row > cursorRow_ && column == 1) {
+        // Line feeds stay inside the screen: the terminal has 25 rows or more.
+        consider("\r" + std::string(static_cast<std::size_t>(row - cursorRow_), '\n'));
+      }
+      if (column == cursorColumn_ && row > cursorRow_) consider(csi(row - cursorRow_, 'B'));
+      if (column == cursorColumn_ && row < cursorRow_) consider(csi(cursorRow_ - row, 'A'));
     }
-    if (column == cursorColumn_ && row > cursorRow_) consider(csi(row - cursorRow_, 'B'));
-    if (column == cursorColumn_ && row < cursorRow_) consider(csi(cursorRow_ - row, 'A'));
   }
   out += best;
   cursorRow_ = row;
