@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/FuzzScript.h"
 #include "platform/Console.h"
 #include "platform/PlatformError.h"
 #include "platform/terminal/TerminalRenderer.h"
@@ -25,24 +26,7 @@ namespace {
 using brugnafo::BandDirection;
 using brugnafo::Console;
 
-// Reads the script's bytes; past the end every read gives 0.
-class Script {
- public:
-  Script(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool done() const { return position_ >= size_; }
-  std::uint8_t byte() { return position_ < size_ ? data_[position_++] : 0; }
-  std::string_view text(std::size_t longest) {
-    const std::size_t length = std::min<std::size_t>(byte() % (longest + 1), size_ - position_);
-    const std::string_view out(reinterpret_cast<const char*>(data_ + position_), length);
-    position_ += length;
-    return out;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t position_ = 0;
-};
+using Script = brugnafo::fuzzing::FuzzScript;
 
 // A value of the kind the viewer's status shows, sometimes fractional or far out of the field.
 double numberFrom(Script& script) {

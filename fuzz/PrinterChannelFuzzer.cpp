@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/FuzzScript.h"
 #include "platform/PlatformError.h"
 #include "printing/PrinterChannel.h"
 #include "tests/support/ScriptedPrinterPort.h"
@@ -27,23 +28,7 @@ using brugnafo::testing::ScriptedPrinterPort;
 constexpr int kCodes[] = {24, 25, 27, 57, 68};
 constexpr std::size_t kMaxAttempts = 64;
 
-class Script {
- public:
-  Script(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool done() const { return position_ >= size_; }
-  std::uint8_t byte() { return position_ < size_ ? data_[position_++] : 0; }
-  std::string_view text() {
-    const std::size_t length = std::min<std::size_t>(byte() % 100, size_ - position_);
-    const std::string_view out(reinterpret_cast<const char*>(data_ + position_), length);
-    position_ += length;
-    return out;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t position_ = 0;
-};
+using Script = brugnafo::fuzzing::FuzzScript;
 
 // The paper as the channel's rules make it from the lines, with no fault.
 class ExpectedPaper {
@@ -150,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ExpectedPaper paper;
   while (!script.done()) {
     std::vector<std::string_view> texts(1 + script.byte() % 3);
-    for (auto& text : texts) text = script.text();
+    for (auto& text : texts) text = script.text(99);
     if (!printWithRetries(channel, texts)) std::abort();
     paper.printLine(texts);
     checkTaken(port.taken(), channel);
