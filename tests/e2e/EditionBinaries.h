@@ -19,6 +19,16 @@ inline constexpr EditionBinary kEditionBinaries[] = {
      "push any key (Batti un tasto)"},
 };
 
+inline const EditionBinary& issue10() {
+  return kEditionBinaries[1];
+}
+
+// Texts by which the screens both editions share are recognised.
+inline constexpr const char* kViewerTopLine = "Funzione di visualizzazione testi ASCII";
+inline constexpr const char* kMenuTopLine =
+    "║ ║ BRUGNAFO  [ menù di visualizzazione testi ASCII ]  Esc=fine.";
+inline constexpr const char* kQuitMessage = "Programma terminato regolarmente ";
+
 inline void PrintTo(const EditionBinary& edition, std::ostream* os) {
   *os << edition.name;
 }

@@ -24,14 +24,6 @@ namespace {
 // The terminal's own cursor hide and show strings (defined at the end of the file).
 std::vector<std::string> cursorStrings(const std::string& term);
 
-const EditionBinary& issue10() {
-  return kEditionBinaries[1];
-}
-
-constexpr const char* kViewerTopLine = "Funzione di visualizzazione testi ASCII";
-constexpr const char* kMenuTopLine =
-    "║ ║ BRUGNAFO  [ menù di visualizzazione testi ASCII ]  Esc=fine.";
-constexpr const char* kQuitMessage = "Programma terminato regolarmente ";
 constexpr double kLoneEscDelay = 0.1;  // longer than the reader's wait for a lone Esc
 
 // Row text as the terminal shows CP437 bytes: each byte's glyph, then blanks to column 80.

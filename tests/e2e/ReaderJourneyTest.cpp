@@ -11,11 +11,6 @@
 namespace brugnafo::e2e {
 namespace {
 
-constexpr const char* kViewerTopLine = "Funzione di visualizzazione testi ASCII";
-constexpr const char* kMenuTopLine =
-    "║ ║ BRUGNAFO  [ menù di visualizzazione testi ASCII ]  Esc=fine.";
-constexpr const char* kQuitMessage = "Programma terminato regolarmente ";
-
 // The opening text line `n` (1-based), as UTF-8; the file holds it in CP437.
 std::string openingLine(int n) {
   return "Riga " + std::to_string(n) + " del testo d'apertura, inventato: è così.";

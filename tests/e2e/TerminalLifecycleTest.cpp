@@ -16,10 +16,6 @@
 namespace brugnafo::e2e {
 namespace {
 
-const EditionBinary& issue10() {
-  return kEditionBinaries[1];
-}
-
 struct RunResult {
   int status = -1;
   std::string out;

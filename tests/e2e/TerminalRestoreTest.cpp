@@ -20,14 +20,6 @@
 namespace brugnafo::e2e {
 namespace {
 
-const EditionBinary& issue10() {
-  return kEditionBinaries[1];
-}
-
-constexpr const char* kViewerTopLine = "Funzione di visualizzazione testi ASCII";
-constexpr const char* kMenuTopLine =
-    "║ ║ BRUGNAFO  [ menù di visualizzazione testi ASCII ]  Esc=fine.";
-constexpr const char* kQuitMessage = "Programma terminato regolarmente ";
 constexpr double kGoneWithin = 1.0;  // seconds from the signal or key to the reader's end
 
 enum class Screen { Title, Viewer, Menu, MissingFileAlarm, Report };
