@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/Console.h"
@@ -96,6 +97,9 @@ int readerMain(const Edition& edition, int argc, char** argv, PrinterSetup print
     failure = std::string(e.what()) + " in " + e.where();
     status = 1;
   } catch (const TerminalLost&) {
+    status = 1;
+  } catch (const std::bad_alloc&) {
+    failure = std::string(errorMessage(ErrorCode::OutOfMemory)) + " in readerMain";
     status = 1;
   }
   sound.reset();

@@ -7,57 +7,30 @@
 
 #include <cerrno>
 #include <limits>
+#include <new>
 
+#include "platform/FileErrors.h"
 #include "platform/PlatformError.h"
 
 namespace brugnafo {
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
-constexpr int kCtrlZ = 0x1A;
-
-int errorCodeFor(int error) {
-  switch (error) {
-    case ENOENT:
-      return ErrorCode::FileNotFound;
-    case ENOTDIR:
-      return ErrorCode::PathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
-      return ErrorCode::PermissionDenied;
-    case ENAMETOOLONG:
-    case EINVAL:
-    case EILSEQ:
-      return ErrorCode::BadFileName;
-    case EMFILE:
-    case ENFILE:
-      return ErrorCode::TooManyFiles;
-    case ENOSPC:
-    case EDQUOT:
-      return ErrorCode::DiskFull;
-    case EIO:
-      return ErrorCode::DeviceIoError;
-    default:
-      return ErrorCode::PathFileAccessError;
-  }
-}
-
-[[noreturn]] void raiseErrno(int error, const char* operation) {
-  raisePlatformError(errorCodeFor(error), operation);
-}
+constexpr int kOpenFlags = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 
 bool isBareName(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos &&
          name.find('\0') == std::string::npos;
 }
 
+bool refusesWriting(int error) {
+  return error == EACCES || error == EROFS || error == EPERM || error == ETXTBSY;
+}
+
 }  // namespace
 
-FileStore::FileStore(const std::string& directory) : buffer_(kBufferSize) {
+FileStore::FileStore(const std::string& directory) {
   directoryFd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directoryFd_ < 0) raiseErrno(errno == ENOENT ? ENOTDIR : errno, "FileStore");
+  if (directoryFd_ < 0) raiseFileError(errno == ENOENT ? ENOTDIR : errno, "FileStore");
 }
 
 FileStore::~FileStore() {
@@ -65,117 +38,94 @@ FileStore::~FileStore() {
   if (directoryFd_ >= 0) ::close(directoryFd_);
 }
 
-// Opens `name` with `flags`; only regular files count as text files, so a directory, a pipe or a
-// device never reaches the line reader.
-int FileStore::openChecked(const std::string& name, int flags, const char* operation) {
+// Opens `name` when it names a regular file, following links. The type is looked at before the
+// open, so a device, a pipe or a directory is never opened, and checked again on the open file
+// in case the name was changed in between. -errno when the name is missing or the open refused.
+int FileStore::openExisting(const std::string& name, int access, const char* operation) {
   if (!isBareName(name)) raisePlatformError(ErrorCode::BadFileName, operation);
-  closeFile();
-  const int fd =
-      ::openat(directoryFd_, name.c_str(), flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+  struct stat named {};
+  if (::fstatat(directoryFd_, name.c_str(), &named, 0) != 0) return -errno;
+  if (!S_ISREG(named.st_mode)) raisePlatformError(ErrorCode::PathFileAccessError, operation);
+  const int fd = ::openat(directoryFd_, name.c_str(), access | kOpenFlags);
   if (fd < 0) return -errno;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
+      opened.st_ino != named.st_ino) {
     ::close(fd);
     raisePlatformError(ErrorCode::PathFileAccessError, operation);
   }
-  fd_ = fd;
-  position_ = available_ = 0;
-  physicalEnd_ = false;
   return fd;
 }
 
+int FileStore::openRegular(const std::string& name, const char* operation) {
+  const int fd = openExisting(name, O_RDONLY, operation);
+  if (fd < 0) raiseFileError(-fd, operation);
+  return fd;
+}
+
+void FileStore::adopt(int fd) {
+  file_ = std::make_unique<TextFile>(fd);
+}
+
 std::int32_t FileStore::probeLength(const std::string& name) {
-  int fd = openChecked(name, O_RDWR | O_CREAT, "probeLength");
-  if (fd == -EACCES || fd == -EROFS || fd == -EPERM) {
-    // A write-protected file is probed read-only; a missing one that cannot be created fails.
-    fd = openChecked(name, O_RDONLY, "probeLength");
-    if (fd == -ENOENT) fd = -EACCES;
+  closeFile();
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd = openExisting(name, O_RDWR, "probeLength");
+    if (fd < 0 && refusesWriting(-fd)) fd = openExisting(name, O_RDONLY, "probeLength");
+    if (fd >= 0) {
+      adopt(fd);
+      return static_cast<std::int32_t>(std::min(file_->openedLength(), kMax));
+    }
+    if (fd != -ENOENT) raiseFileError(-fd, "probeLength");
+    // Missing: created empty in the directory itself, never through a link.
+    fd = ::openat(directoryFd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags,
+                  0666);
+    if (fd >= 0) {
+      adopt(fd);
+      return 0;
+    }
+    if (errno != EEXIST) raiseFileError(errno, "probeLength");
+    // The name exists after all: a link to nothing is a missing text, anything else was made
+    // meanwhile and is looked at once more.
+    struct stat link {};
+    if (::fstatat(directoryFd_, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(link.st_mode)) {
+      return 0;
+    }
   }
-  if (fd < 0) raiseErrno(-fd, "probeLength");
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) raiseErrno(errno, "probeLength");
-  constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
-  return info.st_size > kMax ? kMax : static_cast<std::int32_t>(info.st_size);
+  raisePlatformError(ErrorCode::PathFileAccessError, "probeLength");
 }
 
 void FileStore::openLines(const std::string& name) {
-  const int fd = openChecked(name, O_RDONLY, "openLines");
-  if (fd < 0) raiseErrno(-fd, "openLines");
+  closeFile();
+  adopt(openRegular(name, "openLines"));
+  lines_ = std::make_unique<LineScanner>(*file_);
+}
+
+std::unique_ptr<TextFile> FileStore::openText(const std::string& name) {
+  return std::make_unique<TextFile>(openRegular(name, "openLines"));
 }
 
 void FileStore::closeFile() noexcept {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  position_ = available_ = 0;
-  physicalEnd_ = false;
-}
-
-// A hole in a sparse file reads as a run of NULs. NULs are dropped and a run of them acts as one
-// NUL does, so a hole becomes a single NUL instead of being read byte by byte.
-bool FileStore::skipHole() {
-  const off_t here = ::lseek(fd_, 0, SEEK_CUR);
-  if (here < 0) return false;
-  off_t data = ::lseek(fd_, here, SEEK_DATA);
-  if (data < 0) {
-    struct stat info {};
-    if (errno != ENXIO || ::fstat(fd_, &info) != 0 || here >= info.st_size) {
-      ::lseek(fd_, here, SEEK_SET);
-      return false;
-    }
-    data = ::lseek(fd_, 0, SEEK_END);  // the hole runs to the end of the file
-  }
-  if (data <= here) return false;
-  buffer_[0] = 0;
-  position_ = 0;
-  available_ = 1;
-  return true;
-}
-
-void FileStore::fill() {
-  if (position_ < available_ || physicalEnd_ || fd_ < 0) return;
-  if (skipHole()) return;
-  for (;;) {
-    const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
-    if (got > 0) {
-      position_ = 0;
-      available_ = static_cast<std::size_t>(got);
-      return;
-    }
-    if (got == 0) {
-      physicalEnd_ = true;
-      return;
-    }
-    if (errno != EINTR) raiseErrno(errno, "readLine");
-  }
-}
-
-int FileStore::peekByte() {
-  fill();
-  return position_ < available_ ? buffer_[position_] : -1;
+  lines_.reset();
+  file_.reset();
 }
 
 bool FileStore::atEnd() {
-  const int next = peekByte();
-  return next < 0 || next == kCtrlZ;
+  return lines_ == nullptr || lines_->atEnd();
 }
 
-// A CR ends the line and takes a directly following LF with it. Any other LF is part of the line,
-// and so is one CR right after such an LF (or a run of them). NULs are dropped.
 std::string FileStore::readLine() {
-  std::string line;
-  bool afterLineFeed = false;
-  for (int b = peekByte(); b >= 0 && b != kCtrlZ; b = peekByte()) {
-    ++position_;
-    if (b == 0) continue;
-    if (b == '\r' && !afterLineFeed) {
-      if (peekByte() == '\n') ++position_;
-      return line;
-    }
-    afterLineFeed = b == '\n';
-    line.push_back(static_cast<char>(b));
-    if (line.size() > kLongestLine) raisePlatformError(ErrorCode::OutOfStringSpace, "readLine");
+  if (lines_ == nullptr) return {};
+  try {
+    std::string line;
+    lines_->readPiece(&line, std::numeric_limits<std::size_t>::max());
+    return line;
+  } catch (const std::bad_alloc&) {
+    // The line in the making is gone by now, so the report has room to be made.
+    raisePlatformError(ErrorCode::OutOfMemory, "readLine");
   }
-  return line;
 }
 
 }  // namespace brugnafo

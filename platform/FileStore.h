@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
+
+#include "platform/LineScanner.h"
+#include "platform/TextFile.h"
 
 namespace brugnafo {
 
@@ -15,10 +18,12 @@ class FileStore {
   FileStore(const FileStore&) = delete;
   FileStore& operator=(const FileStore&) = delete;
 
-  // Opens the file for reading and writing (read-only if it is write-protected), creating it
-  // empty when it does not exist, and returns its length. The file stays open until closeFile.
+  // Opens the file for reading and writing (read-only if it is write-protected or a running
+  // program), creating it empty in the directory itself when it does not exist, and returns its
+  // length. A name that is a link to nothing gives 0 and creates nothing. Only regular files are
+  // opened. The file stays open until closeFile.
   std::int32_t probeLength(const std::string& name);
-  // Opens an existing file for reading lines from its first byte.
+  // Opens an existing regular file for reading lines from its first byte.
   void openLines(const std::string& name);
   // True at the physical end and at the first Ctrl-Z.
   bool atEnd();
@@ -27,20 +32,19 @@ class FileStore {
   // Closes the open file; does nothing when none is open.
   void closeFile() noexcept;
 
-  static constexpr std::size_t kLongestLine = 32766;
+  // Opens an existing regular file for reading by offset, apart from the file channel.
+  std::unique_ptr<TextFile> openText(const std::string& name);
+
+  static constexpr std::size_t kLongestLine = LineScanner::kLongestLine;
 
  private:
-  int openChecked(const std::string& name, int flags, const char* operation);
-  int peekByte();  // next raw byte, or -1 at the physical end
-  void fill();
-  bool skipHole();
+  int openExisting(const std::string& name, int access, const char* operation);
+  int openRegular(const std::string& name, const char* operation);
+  void adopt(int fd);
 
   int directoryFd_ = -1;
-  int fd_ = -1;
-  std::vector<unsigned char> buffer_;
-  std::size_t position_ = 0;
-  std::size_t available_ = 0;
-  bool physicalEnd_ = false;
+  std::unique_ptr<TextFile> file_;
+  std::unique_ptr<LineScanner> lines_;
 };
 
 }  // namespace brugnafo

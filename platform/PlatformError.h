@@ -11,6 +11,7 @@ namespace brugnafo {
 namespace ErrorCode {
 inline constexpr int IllegalFunctionCall = 5;
 inline constexpr int Overflow = 6;
+inline constexpr int OutOfMemory = 7;
 inline constexpr int TypeMismatch = 13;
 inline constexpr int OutOfStringSpace = 14;
 inline constexpr int DeviceTimeout = 24;

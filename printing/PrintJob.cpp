@@ -40,8 +40,9 @@ bool printRecovering(ProgramState& state, std::initializer_list<std::string_view
 void printPages(ProgramState& state) {
   std::int16_t linesOnPage = 0;
   if (!printRecovering(state, {"Stampa file [ ", state.currentFile, "]"})) return;
-  const std::int16_t lastLine = static_cast<std::int16_t>(state.lineCount - 2);
-  for (std::int16_t n = 1; n <= lastLine; ++n) {
+  // Every display line of the text, the last being slot lineCount - 2; the table is read on
+  // as the job goes, so a text of any length prints in the same memory.
+  for (std::int64_t n = 1; state.lineTable.reaches(n + 2); ++n) {
     if (!printRecovering(state, {state.lineTable.slot(n)})) return;
     ++linesOnPage;
     if (linesOnPage > kLastLineOnPage) {

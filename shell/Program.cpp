@@ -1,6 +1,8 @@
 // Start-up order, the main loop and the end of the program.
 #include "shell/Program.h"
 
+#include <new>
+
 #include "platform/ErrorReport.h"
 #include "platform/PlatformError.h"
 #include "shell/ColourSettings.h"
@@ -33,10 +35,9 @@ void startUp(ProgramState& state) {
 }
 
 void clearLineTable(ProgramState& state) {
-  const int last = state.lineCount + 1;
-  for (int slot = 1; slot <= last && slot <= LineTable::kLastSlot; ++slot) {
-    state.lineTable.set(slot, "");
-  }
+  // Every slot from 1 up reads empty afterwards, and the text is let go; counting its lines
+  // first would only read it to the end.
+  state.lineTable.clear();
 }
 
 void quitProgram(ProgramState& state) {
@@ -47,13 +48,21 @@ void quitProgram(ProgramState& state) {
 }
 
 int runProgram(ProgramState& state) {
+  const char* step = "startUp";
   try {
     startUp(state);
     for (;;) {
+      step = "viewText";
       viewText(state);
       clearLineTable(state);
+      step = "runContentsMenu";
       runContentsMenu(state);
     }
+  } catch (const std::bad_alloc&) {
+    // What the failing step held is given back by now; the text goes too, so the report has room.
+    state.lineTable.clear();
+    state.files.closeFile();
+    return showErrorReport(state.console, PlatformError(ErrorCode::OutOfMemory, step));
   } catch (const ProgramEnd& end) {
     state.files.closeFile();
     return end.status;

@@ -10,7 +10,7 @@ namespace brugnafo {
 int runProgram(ProgramState& state);
 
 void startUp(ProgramState& state);
-// Empties slots 1 to lineCount + 1 of the line table.
+// Empties the line table: every slot reads empty and its text is let go.
 void clearLineTable(ProgramState& state);
 [[noreturn]] void quitProgram(ProgramState& state);
 

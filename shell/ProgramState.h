@@ -8,6 +8,7 @@
 #include "editions/Edition.h"
 #include "platform/Console.h"
 #include "platform/FileStore.h"
+#include "state/LineTable.h"
 
 namespace brugnafo {
 
@@ -17,23 +18,6 @@ class PrinterChannel;
 struct ContentsTable {
   std::array<std::string, 24> titles;
   std::array<std::string, 24> fileNames;
-};
-
-// Display lines of the text being viewed: slots 0 to 600; slot 0 is never filled.
-class LineTable {
- public:
-  static constexpr int kLastSlot = 600;
-  // Slots outside 1..600 read as empty.
-  const std::string& slot(int index) const {
-    static const std::string empty;
-    return index >= 1 && index <= kLastSlot ? slots_[index] : empty;
-  }
-  void set(int index, std::string text) {
-    if (index >= 1 && index <= kLastSlot) slots_[index] = std::move(text);
-  }
-
- private:
-  std::array<std::string, kLastSlot + 1> slots_;
 };
 
 using ColourSlots = std::array<float, 21>;
@@ -49,8 +33,7 @@ struct ProgramState {
 
   ContentsTable contents;
   ColourSlots colourSlots{};
-  LineTable lineTable;
-  std::int16_t lineCount = 0;
+  LineTable lineTable;  // lineCount is lineTable.lineCount()
   std::string currentFile;
 };
 

@@ -1,6 +1,7 @@
 // Viewer page, status numbers and one-line scrolling with the band scroll.
 #include "viewer/TextViewer.h"
 
+#include <cstdint>
 #include <string>
 
 #include "platform/Cp437.h"
@@ -10,6 +11,17 @@ namespace {
 
 constexpr int kWindowRows = 19;
 constexpr int kLeastLinesToScroll = 19;
+// The status stands in columns 3 to 19, the blanks that come before the help text of either
+// edition; the rest of that field is blanked, so a shorter status leaves no digits behind.
+constexpr int kStatusColumns = 17;
+// Up to this window offset both numbers fit the field; past it only the first one is shown.
+constexpr std::int64_t kLargestFullStatus = 99999;
+
+// The characters putNumberField writes for a whole number.
+int numberFieldWidth(std::int64_t value) {
+  const int digits = static_cast<int>(std::to_string(value).size());
+  return digits <= 3 ? 3 : digits + 1;
+}
 
 const std::string& topLine() {
   static const std::string text =
@@ -55,9 +67,14 @@ void TextViewer::writeStatus() {
   Console& console = state_.console;
   console.setColour(7, 9);
   console.moveCursor(23, 3);
-  console.putNumberField(scrollOffset_);
-  console.putText(" To ");
-  console.putNumberField(scrollOffset_ + kWindowRows);
+  int written = numberFieldWidth(scrollOffset_);
+  console.putNumberField(static_cast<double>(scrollOffset_));
+  if (scrollOffset_ <= kLargestFullStatus) {
+    console.putText(" To ");
+    console.putNumberField(static_cast<double>(scrollOffset_ + kWindowRows));
+    written += 4 + numberFieldWidth(scrollOffset_ + kWindowRows);
+  }
+  if (written < kStatusColumns) console.putText(std::string(kStatusColumns - written, ' '));
   console.setColour(7, 0);
 }
 
@@ -74,7 +91,7 @@ void TextViewer::scrollOneLine(BandDirection direction) {
     console.moveCursor(2, 1);
     console.putTextField(state_.lineTable.slot(scrollOffset_ + 1));
   } else {
-    if (scrollOffset_ + 1 > state_.lineCount) {
+    if (!state_.lineTable.reaches(scrollOffset_ + 1)) {
       console.playTone(300, 1);
       return;
     }
@@ -94,7 +111,7 @@ void TextViewer::browse() {
     if (isExtendedKey(key, ScanCode::Up)) {
       scrollOneLine(BandDirection::Up);
     } else if (isExtendedKey(key, ScanCode::Down)) {
-      if (state_.lineCount >= kLeastLinesToScroll) scrollOneLine(BandDirection::Down);
+      if (state_.lineTable.reaches(kLeastLinesToScroll)) scrollOneLine(BandDirection::Down);
     } else if (isExtendedKey(key, ScanCode::Home)) {
       drawPage();
     } else if (isExtendedKey(key, ScanCode::End)) {
@@ -107,6 +124,8 @@ void TextViewer::browse() {
   }
 }
 
-void browseText(ProgramState& state) { TextViewer(state).browse(); }
+void browseText(ProgramState& state) {
+  TextViewer(state).browse();
+}
 
 }  // namespace brugnafo

@@ -1,6 +1,8 @@
 // The viewer: a 19-row window on the line table between a top line and a help box.
 #pragma once
 
+#include <cstdint>
+
 #include "shell/ProgramState.h"
 
 namespace brugnafo {
@@ -18,11 +20,11 @@ class TextViewer {
   // Shows the text until End.
   void browse();
 
-  int scrollOffset() const { return scrollOffset_; }
+  std::int64_t scrollOffset() const { return scrollOffset_; }
 
  private:
   ProgramState& state_;
-  int scrollOffset_ = 0;
+  std::int64_t scrollOffset_ = 0;
 };
 
 void browseText(ProgramState& state);

@@ -1,0 +1,44 @@
+// The platform's error numbers for the host's file errors.
+#include "platform/FileErrors.h"
+
+#include <cerrno>
+
+#include "platform/PlatformError.h"
+
+namespace brugnafo {
+
+int fileErrorCode(int error) noexcept {
+  switch (error) {
+    case ENOENT:
+      return ErrorCode::FileNotFound;
+    case ENOTDIR:
+      return ErrorCode::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+      return ErrorCode::PermissionDenied;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+      return ErrorCode::BadFileName;
+    case EMFILE:
+    case ENFILE:
+      return ErrorCode::TooManyFiles;
+    case ENOSPC:
+    case EDQUOT:
+      return ErrorCode::DiskFull;
+    case EIO:
+      return ErrorCode::DeviceIoError;
+    case ENOMEM:
+      return ErrorCode::OutOfMemory;
+    default:
+      return ErrorCode::PathFileAccessError;
+  }
+}
+
+void raiseFileError(int error, const char* operation) {
+  raisePlatformError(fileErrorCode(error), operation);
+}
+
+}  // namespace brugnafo
