@@ -24,6 +24,7 @@
 #include "tests/screens/TerminalOutputGrammar.h"
 #include "tests/support/Golden.h"
 #include "tests/support/ProgramFixture.h"
+#include "viewer/TextLoader.h"
 
 namespace brugnafo {
 namespace {
@@ -182,15 +183,15 @@ TEST_P(HostileTextTest, ShowsTheBytesAsGlyphsAndGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Texts, HostileTextTest, ::testing::ValuesIn(textCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(HostileTextLimitsTest, MillionShortLinesFillTheTableToItsLastSlotOnly) {
+TEST(HostileTextLimitsTest, MillionShortLinesAreAllInTheTable) {
   ReaderFixture reader{issue10Edition()};
   std::string lines;
   for (int i = 0; i < 1000000; ++i) lines += "a\r\n";
   reader.disk.write("00", lines);
-  reader.host.type(" ", kTitleKeyAt);
-  reader.host.type(kEnd, kLaterKeyAt);
-  reader.run();
-  EXPECT_EQ(reader.state->lineCount, LineTable::kLastSlot);
+  reader.state->currentFile = "00";
+  loadText(*reader.state);
+  EXPECT_EQ(reader.state->lineTable.slot(1000000), "a");
+  EXPECT_EQ(reader.state->lineTable.lineCount(), 1000000 + 2);
 }
 
 TEST(HostileTextLimitsTest, EveryByteFromNulTo255LoadsUpToTheCtrlZ) {
@@ -201,7 +202,8 @@ TEST(HostileTextLimitsTest, EveryByteFromNulTo255LoadsUpToTheCtrlZ) {
   reader.host.type("\x1b", 2 * kLaterKeyAt);
   EXPECT_EQ(reader.run(), 0);
   // Bytes 1 to 12 (the LF an ordinary character), the CR, bytes 14 to 25, then Ctrl-Z.
-  EXPECT_EQ(reader.state->lineCount, 2 + 2);
+  loadText(*reader.state);
+  EXPECT_EQ(reader.state->lineTable.lineCount(), 2 + 2);
   EXPECT_EQ(terminalMismatch(reader.host), "");
 }
 

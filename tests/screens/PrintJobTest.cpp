@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Console.h"
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
+#include "platform/TextBytes.h"
 #include "platform/printer/LinuxPrinterPort.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
@@ -99,11 +101,11 @@ struct PrintJobTest : ::testing::Test {
 
   // Fills the line table with `lines` display lines and the two end lines, and shows the
   // viewer's page with a marked row 25, as the job finds the screen.
-  void load(int lines) {
-    for (int n = 1; n <= lines; ++n) state.lineTable.set(n, textLine(n));
-    state.lineTable.set(lines + 1, std::string(72, ' '));
-    state.lineTable.set(lines + 2, "FINE DEL TESTO");
-    state.lineCount = static_cast<std::int16_t>(lines + 2);
+  // `replaced` stands for line `replacedLine` when that is given.
+  void load(int lines, int replacedLine = 0, const std::string& replaced = "") {
+    std::string text;
+    for (int n = 1; n <= lines; ++n) text += (n == replacedLine ? replaced : textLine(n)) + "\r\n";
+    state.lineTable.open(std::make_unique<MemoryTextBytes>(text.empty() ? "\x1a" : text));
     TextViewer(state).drawPage();
     console.setColour(2, 4);
     console.moveCursor(25, 1);
@@ -178,6 +180,16 @@ TEST_F(PrintJobTest, SecondJobAddsToTheSameOpenChannel) {
             kHeader + printed(1, 1) + kPageBreak + kHeader + printed(1, 1) + kPageBreak);
 }
 
+// A whole job: the header, the lines with a page break after every 64th, the closing break.
+std::string paged(int lines) {
+  std::string bytes = kHeader;
+  for (int n = 1; n <= lines; ++n) {
+    bytes += printed(n, n);
+    if (n % 64 == 0) bytes += kPageBreak;
+  }
+  return bytes + kPageBreak;
+}
+
 struct PageCase {
   int lines;
   std::string bytes;
@@ -205,13 +217,14 @@ INSTANTIATE_TEST_SUITE_P(
                           printed(129, 192) + kPageBreak + printed(193, 256) + kPageBreak +
                           printed(257, 320) + kPageBreak + printed(321, 384) + kPageBreak +
                           printed(385, 448) + kPageBreak + printed(449, 512) + kPageBreak +
-                          printed(513, 576) + kPageBreak + printed(577, 598) + kPageBreak}),
+                          printed(513, 576) + kPageBreak + printed(577, 598) + kPageBreak},
+        PageCase{599, paged(599)}, PageCase{600, paged(600)}, PageCase{601, paged(601)},
+        PageCase{2000, paged(2000)}, PageCase{40000, paged(40000)}),
     [](const auto& info) { return std::to_string(info.param.lines); });
 
 TEST_F(PrintJobTest, EightyCharacterLineIsFollowedByAnEmptyLineAndCountsOnce) {
-  load(65);
   const std::string wide(80, '\xB1');
-  state.lineTable.set(10, wide);
+  load(65, 10, wide);
   runJob();
   EXPECT_EQ(port.taken(), kHeader + printed(1, 9) + wide + "\r\n\r\n" + printed(11, 64) +
                               kPageBreak + printed(65, 65) + kPageBreak);

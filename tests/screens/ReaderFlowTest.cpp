@@ -1,5 +1,9 @@
-// Start-up, the contents menu, the missing-file notice, the end of the program and the error report.
+// Start-up, the contents menu, the missing-file notice, the end of the program and the error
+// report.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
 
 #include "editions/Edition.h"
 #include "platform/Cp437.h"
@@ -105,8 +109,8 @@ TEST_P(FlowTest, MenuScreenMatchesItsGolden) {
 TEST_P(FlowTest, IgnoredKeysLeaveTheMenuAsItIsAndLettersInEitherCaseChoose) {
   reader.disk.write("00", dosText({"x"}));
   reader.disk.write(fileOf('C'), dosText({"testo C"}));
-  typeSlowly(reader.host, {" ", kEnd, "W", "z", "1", "\r", "\t", "`", "[", "\x7f", "\x80",
-                           "\xa0", extendedKey(ScanCode::F1), extendedKey(ScanCode::Up),
+  typeSlowly(reader.host, {" ", kEnd, "W", "z", "1", "\r", "\t", "`", "[", "\x7f", "\x80", "\xa0",
+                           extendedKey(ScanCode::F1), extendedKey(ScanCode::Up),
                            extendedKey(ScanCode::Unknown), "c"});
   reader.run();
   const ScreenModel& menu = wait(2);
@@ -121,7 +125,8 @@ TEST_P(FlowTest, EveryLetterPicksItsEntry) {
   std::vector<KeyText> keys{" ", kEnd};
   for (char letter = 'A'; letter <= 'V'; ++letter) {
     reader.disk.write(fileOf(letter), dosText({std::string("testo ") + letter}));
-    keys.push_back(std::string(1, letter == 'C' || letter == 'V' ? static_cast<char>(letter + 32) : letter));
+    keys.push_back(
+        std::string(1, letter == 'C' || letter == 'V' ? static_cast<char>(letter + 32) : letter));
     keys.push_back(kEnd);
   }
   typeSlowly(reader.host, keys);
@@ -211,22 +216,26 @@ TEST_P(FlowTest, ShortTextAfterLongOneShowsNothingLeftOver) {
   EXPECT_EQ(rowBytes(page, 7), std::string(80, ' '));
   EXPECT_EQ(rowBytes(page, 8, 1, 42), "**--> Hai raggiunto la fine del file <--**");
   for (int row = 9; row <= 20; ++row) EXPECT_EQ(rowBytes(page, row), std::string(80, ' '));
-  EXPECT_EQ(reader.state->lineCount, 7);
 }
 
-TEST_P(FlowTest, ClearingEmptiesSlotsUpToOnePastTheCountAndNeverPastTheTable) {
+TEST_P(FlowTest, ClearingEmptiesEverySlotAndLetsTheTextGo) {
   ProgramState& state = *reader.state;
-  state.lineTable.set(1, "one");
-  state.lineTable.set(2, "two");
-  state.lineCount = 0;
+  reader.disk.write("T", dosText({"one", "two"}));
+  state.currentFile = "T";
+  loadText(state);
+  ASSERT_EQ(state.lineTable.slot(2), "two");
+  std::filesystem::remove(reader.disk.path() / "T");
   clearLineTable(state);
-  EXPECT_EQ(state.lineTable.slot(1), "");
-  EXPECT_EQ(state.lineTable.slot(2), "two");
-  state.lineTable.set(600, "last");
-  state.lineCount = 600;
-  clearLineTable(state);
-  EXPECT_EQ(state.lineTable.slot(600), "");
-  EXPECT_EQ(state.lineTable.slot(2), "");
+  for (int slot = 0; slot <= 5; ++slot) EXPECT_EQ(state.lineTable.slot(slot), "") << slot;
+  EXPECT_EQ(state.lineTable.lineCount(), 0);
+  EXPECT_FALSE(state.lineTable.reaches(1));
+  // The removed file is no longer held open by the table.
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    EXPECT_EQ(
+        std::filesystem::read_symlink(fd.path(), ignored).filename().string().find("T (deleted)"),
+        std::string::npos);
+  }
 }
 
 TEST_P(FlowTest, FailedFileOperationEndsWithTheErrorReportAndNonZeroStatus) {
@@ -244,8 +253,7 @@ TEST_P(FlowTest, FailedFileOperationEndsWithTheErrorReportAndNonZeroStatus) {
   EXPECT_EQ(rowBytes(s, row + 1, 1, 31), "Hit any key to return to system");
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, FlowTest,
-                         ::testing::Values(&issue8Edition(), &issue10Edition()),
+INSTANTIATE_TEST_SUITE_P(Editions, FlowTest, ::testing::Values(&issue8Edition(), &issue10Edition()),
                          [](const auto& info) { return info.param->name; });
 
 TEST(MenuTest, TitlesAreCutTo32Characters) {
@@ -275,7 +283,9 @@ TEST(LoaderTest, SplittingAndEndLines) {
       {std::string(81, 'x'), {std::string(80, 'x'), "x"}},
       {std::string(160, 'y') + "\r\n", {std::string(80, 'y'), std::string(80, 'y')}},
       {std::string(80, 'z'), {std::string(80, 'z')}},
-      {"keep\x1a" "lost\r\n", {"keep"}},
+      {"keep\x1a"
+       "lost\r\n",
+       {"keep"}},
       {"trailing   \r\n", {"trailing   "}},
   };
   for (const auto& c : cases) {
@@ -283,12 +293,13 @@ TEST(LoaderTest, SplittingAndEndLines) {
     reader.disk.write("T", c.bytes);
     reader.state->currentFile = "T";
     loadText(*reader.state);
-    ASSERT_EQ(reader.state->lineCount, static_cast<int>(c.slots.size()) + 2);
+    const std::int64_t lineCount = reader.state->lineTable.lineCount();
+    ASSERT_EQ(lineCount, static_cast<int>(c.slots.size()) + 2);
     for (std::size_t i = 0; i < c.slots.size(); ++i) {
       EXPECT_EQ(reader.state->lineTable.slot(i + 1), c.slots[i]);
     }
-    EXPECT_EQ(reader.state->lineTable.slot(reader.state->lineCount - 1), std::string(72, ' '));
-    EXPECT_EQ(reader.state->lineTable.slot(reader.state->lineCount),
+    EXPECT_EQ(reader.state->lineTable.slot(lineCount - 1), std::string(72, ' '));
+    EXPECT_EQ(reader.state->lineTable.slot(lineCount),
               "**--> Hai raggiunto la fine del file <--**");
   }
 }

@@ -27,7 +27,9 @@ std::string numberedText(int lines) {
   return out;
 }
 
-std::string padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+std::string padded(const std::string& text) {
+  return text + std::string(80 - text.size(), ' ');
+}
 
 // Types a key for the title screen, then `keys` one per second of virtual time, so the screen
 // is captured before each of them.
@@ -154,24 +156,6 @@ TEST_P(ViewerTest, ControlCharactersInALineActAsTheConsoleActsOnThem) {
   reader.run();
   EXPECT_EQ(rowBytes(wait(1), 2, 1, 10), "a       b ");
   EXPECT_EQ(rowBytes(wait(4), 20, 1, 10), "x       y ");  // slot 22 scrolled in at row 20
-}
-
-TEST_P(ViewerTest, TextPastTheTableStopsAtSlot598AndScrollsSafelyToTheEnd) {
-  std::string text;
-  for (int i = 1; i <= 700; ++i) text += "riga " + std::to_string(i) + "\r\n";
-  text += std::string(40000, 'x');  // never read: past the capacity
-  reader.disk.write("00", text);
-  std::vector<KeyText> keys(601, kDown);
-  typeSlowly(reader.host, keys);
-  reader.run();
-  EXPECT_EQ(reader.state->lineCount, 600);
-  EXPECT_EQ(reader.state->lineTable.slot(598), "riga 598");
-  EXPECT_EQ(reader.state->lineTable.slot(599), std::string(72, ' '));
-  EXPECT_EQ(rowBytes(wait(1 + 599), 2, 1, 42), "**--> Hai raggiunto la fine del file <--**");
-  EXPECT_EQ(rowBytes(wait(1 + 600), 23, 3, 12), "599 To 618");
-  for (int row = 2; row <= 20; ++row) EXPECT_EQ(rowBytes(wait(1 + 600), row), std::string(80, ' '));
-  ASSERT_EQ(reader.sound.tones().size(), 1u);
-  EXPECT_EQ(reader.sound.tones()[0].hz, 300);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, ViewerTest,
