@@ -11,6 +11,7 @@
 
 #include "platform/Console.h"
 #include "platform/FileStore.h"
+#include "platform/MemoryReserve.h"
 #include "platform/PlatformError.h"
 #include "platform/sound/SoundFactory.h"
 #include "platform/terminal/TerminalHost.h"
@@ -99,6 +100,7 @@ int readerMain(const Edition& edition, int argc, char** argv, PrinterSetup print
   } catch (const TerminalLost&) {
     status = 1;
   } catch (const std::bad_alloc&) {
+    releaseMemoryReserve();
     failure = std::string(errorMessage(ErrorCode::OutOfMemory)) + " in readerMain";
     status = 1;
   }

@@ -1,9 +1,10 @@
-// Fuzzes the line reader: any file, read through FileStore, must give the lines of the line rule.
+// Fuzzes the line reader: any file, read through FileStore, must give the lines of the line rule,
+// and the line table over the same bytes must hold those lines cut at 80 characters.
 //
 // The first input byte picks a filler of plain letters put before the rest, so that the rest
-// lands on the reader's 64 KiB buffer edge or next to the longest line allowed; the file is then
-// read with probeLength, openLines, atEnd and readLine, and compared with a direct rendering of
-// the line rule over the same bytes.
+// lands on the reader's buffer edge or next to the longest line allowed; the file is then read
+// with probeLength, openLines, atEnd and readLine, and compared with a direct rendering of the
+// line rule over the same bytes.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -11,20 +12,24 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/FileStore.h"
+#include "platform/LineScanner.h"
 #include "platform/PlatformError.h"
+#include "platform/TextBytes.h"
+#include "state/LineTable.h"
 
 namespace {
 
 using brugnafo::FileStore;
 using brugnafo::PlatformError;
 
-constexpr std::size_t kBufferEdge = 64 * 1024;
+constexpr std::size_t kBufferEdge = brugnafo::LineScanner::kBufferSize;
 constexpr std::size_t kLongestLine = 32766;
 
 // The lines the line rule gives, up to a line that is too long.
@@ -59,6 +64,35 @@ Expected expectedLines(std::string_view file) {
     result.lines.push_back(std::move(line));
   }
   return result;
+}
+
+// The slots of the line table for those lines: each cut at 80 characters, then the end lines.
+std::vector<std::string> expectedSlots(const std::vector<std::string>& lines) {
+  std::vector<std::string> slots;
+  for (const std::string& line : lines) {
+    std::size_t from = 0;
+    do {
+      slots.push_back(line.substr(from, 80));
+      from += 80;
+    } while (from < line.size());
+  }
+  slots.push_back(std::string(72, ' '));
+  slots.push_back("**--> Hai raggiunto la fine del file <--**");
+  return slots;
+}
+
+// Reads every slot of the line table over `file`; the error code that ended the reading, if any.
+std::optional<int> tableSlots(const std::string& file, std::vector<std::string>& slots) {
+  brugnafo::LineTable table;
+  table.open(std::make_unique<brugnafo::MemoryTextBytes>(file));
+  try {
+    for (std::int64_t n = 1; table.reaches(n); ++n) slots.push_back(table.slot(n));
+    if (table.slot(static_cast<std::int64_t>(slots.size()) + 1) != "") std::abort();
+    if (table.lineCount() != static_cast<std::int64_t>(slots.size())) std::abort();
+  } catch (const PlatformError& e) {
+    return e.code();
+  }
+  return std::nullopt;
 }
 
 std::string fillerFor(std::uint8_t selector) {
@@ -122,5 +156,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<int> expectedError =
       expected.tooLong ? std::optional<int>(brugnafo::ErrorCode::OutOfStringSpace) : std::nullopt;
   if (error != expectedError || lines != expected.lines) std::abort();
+
+  std::vector<std::string> slots;
+  const std::optional<int> tableError = tableSlots(file, slots);
+  if (tableError != expectedError) std::abort();
+  if (!tableError && slots != expectedSlots(expected.lines)) std::abort();
   return 0;
 }

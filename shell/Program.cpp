@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/ErrorReport.h"
+#include "platform/MemoryReserve.h"
 #include "platform/PlatformError.h"
 #include "shell/ColourSettings.h"
 #include "shell/ContentsMenu.h"
@@ -59,7 +60,9 @@ int runProgram(ProgramState& state) {
       runContentsMenu(state);
     }
   } catch (const std::bad_alloc&) {
-    // What the failing step held is given back by now; the text goes too, so the report has room.
+    // What the failing step held is given back by now; the reserve and the text go too, so the
+    // report has room to be made.
+    releaseMemoryReserve();
     state.lineTable.clear();
     state.files.closeFile();
     return showErrorReport(state.console, PlatformError(ErrorCode::OutOfMemory, step));

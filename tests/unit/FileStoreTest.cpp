@@ -138,13 +138,13 @@ TEST(FileStoreTest, LineRule) {
 TEST(FileStoreTest, LinesAcrossTheReadBufferAreWhole) {
   ScratchDirectory dir;
   std::string bytes;
-  for (int i = 0; i < 20000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 60000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
   dir.write("BIG", bytes);
   FileStore files(dir.path().string());
   const auto lines = readAllLines(files, "BIG");
-  ASSERT_EQ(lines.size(), 20000u);
+  ASSERT_EQ(lines.size(), 60000u);
   EXPECT_EQ(lines[12345], "line 12345");
-  EXPECT_EQ(lines.back(), "line 19999");
+  EXPECT_EQ(lines.back(), "line 59999");
 }
 
 TEST(FileStoreTest, LineOf32766IsReadAnd32767EndsWithAnError) {
