@@ -1,5 +1,4 @@
-// A block of memory held from the start and given back when memory runs out, so that the error
-// report can still be made.
+// A memory reserve held from the start, given back when memory runs out so the report has room.
 #pragma once
 
 namespace brugnafo {

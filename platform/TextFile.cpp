@@ -1,5 +1,4 @@
-// Reading an open text file by offset. Bytes appended after the open are not part of the text;
-// a file found shorter (shrunk, truncated) ends where it now ends.
+// Reading an open text file by offset, within the length it had when it was opened.
 #include "platform/TextFile.h"
 
 #include <sys/stat.h>

@@ -1,5 +1,4 @@
-// Texts longer than 600 slots: shown whole with the end lines after the real last line, status
-// numbers past 999, the sample disks' long texts, and texts that change while they are shown.
+// Long texts: shown whole to their end lines, status past 999, sample disks, changing files.
 #include <gtest/gtest.h>
 
 #include <cstdint>

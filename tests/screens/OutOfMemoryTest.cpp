@@ -1,5 +1,4 @@
-// Memory running out gives the report of error 7, shown in a child process whose address space is
-// limited and then used up.
+// Running out of memory gives error 7's report: child processes with a used-up address space.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -1,5 +1,4 @@
-// The probe's limits: it creates only in the folder, never through a link, opens only regular
-// files, and probes a running program's file read-only.
+// The probe creates only in the folder, opens only regular files, probes running programs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
