@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/ usr / bin / env python3
 """Benchmarks the real readers on long texts in a pseudo-terminal, in one table.
 
 Each figure is taken in one run of this script, on texts written to a temporary folder:
@@ -38,9 +38,24 @@ KEY_QUEUE = 15
 FAR_LINE = 100_000
 
 
+def tag(n):
+    """Seven CP437 bytes naming n: digit d of n is the byte for d and n % 16, so no column of it
+    matches any of the 15 lines before, and the renderer writes it whole whenever it shows."""
+    out = bytearray()
+    for digit in b"%07d" % n:
+        k = (n % 16) * 10 + digit - ord("0")
+        out.append(0x21 + k if k < 94 else 0x22 + k)  # 0x7F left out
+    return bytes(out)
+
+
+def shown(data):
+    """The bytes the terminal gets for CP437 text."""
+    return data.decode("cp437").encode("utf-8")
+
+
 def numbered_line(n, width=80):
-    """A display line that names its number, with no blank the renderer could skip."""
-    head = b"riga-%07d-" % n
+    """A display line that names its number."""
+    head = tag(n) + b"-"
     return head + b"x" * (width - len(head))
 
 
@@ -89,7 +104,7 @@ class Reader:
             since = len(self.session.output)
             os.write(self.session.master, DOWN * batch)
             at += batch
-            self.session.wait_for(b"riga-%07d-" % (at + 19), since)
+            self.session.wait_for(shown(tag(at + 19)), since)
         return time.monotonic() - started
 
     def finish(self):

@@ -58,7 +58,12 @@ std::size_t findNonNul(const unsigned char* p, std::size_t n) {
   return n;
 }
 
-LineScanner::LineScanner(TextBytes& bytes) : bytes_(bytes), buffer_(kBufferSize) {}
+// The buffer starts a cache line into its allocation: the kernel copies from the page cache into
+// a page-aligned buffer several times slower on some machines.
+constexpr std::size_t kBufferSkew = 64;
+
+LineScanner::LineScanner(TextBytes& bytes)
+    : bytes_(bytes), buffer_(kBufferSize + kBufferSkew), data_(buffer_.data() + kBufferSkew) {}
 
 void LineScanner::seek(const LinePoint& point) {
   point_ = point;
@@ -80,11 +85,11 @@ const unsigned char* LineScanner::bufferAt(std::size_t& available) {
       return nullptr;
     }
     bufferStart_ = offset;
-    bufferLength_ = bytes_.readAt(offset, buffer_.data(), buffer_.size());
+    bufferLength_ = bytes_.readAt(offset, data_, kBufferSize);
     if (bufferLength_ == 0) return nullptr;
   }
   available = static_cast<std::size_t>(std::min(bufferStart_ + bufferLength_, end) - offset);
-  return buffer_.data() + (offset - bufferStart_);
+  return data_ + (offset - bufferStart_);
 }
 
 int LineScanner::peekByte() {

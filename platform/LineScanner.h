@@ -23,7 +23,7 @@ struct LinePoint {
 class LineScanner {
  public:
   static constexpr std::size_t kLongestLine = 32766;
-  static constexpr std::size_t kBufferSize = 256 * 1024;
+  static constexpr std::size_t kBufferSize = 128 * 1024;
 
   explicit LineScanner(TextBytes& bytes);
 
@@ -50,6 +50,7 @@ class LineScanner {
   TextBytes& bytes_;
   LinePoint point_;
   std::vector<unsigned char> buffer_;
+  unsigned char* data_;  // where the read bytes go, inside buffer_
   std::uint64_t bufferStart_ = 0;
   std::size_t bufferLength_ = 0;
   std::uint64_t holeStart_ = 0;  // a hole found last, [holeStart_, holeEnd_), reads as NULs
