@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """Benchmarks the real readers on long texts in a pseudo-terminal, in one table.
 
 Each figure is taken in one run of this script, on texts written to a temporary folder:
