@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "apps/ReaderMain.h"
-#include "platform/printer/LinuxPrinterPort.h"
+#include "platform/printer/PrinterChoice.h"
 #include "printing/PrinterChannel.h"
 
 namespace {

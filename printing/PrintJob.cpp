@@ -36,20 +36,39 @@ bool printRecovering(ProgramState& state, std::initializer_list<std::string_view
   }
 }
 
-// The header, the display lines and the closing page break; stops when the user gives up.
-void printPages(ProgramState& state) {
+// The job's hand-over to the printer with the fault recovery armed, as printRecovering does
+// for a line. False when the user gives up.
+bool finishRecovering(ProgramState& state) {
+  for (;;) {
+    try {
+      state.printer->finishJob();
+      return true;
+    } catch (const PlatformError& error) {
+      if (recoverPrinterFault(state, error.code()) == PrinterFaultAnswer::GiveUp) return false;
+    }
+  }
+}
+
+// The header, the display lines and the closing page break; false when the user gives up.
+bool printPages(ProgramState& state) {
   std::int16_t linesOnPage = 0;
-  if (!printRecovering(state, {"Stampa file [ ", state.currentFile, "]"})) return;
+  if (!printRecovering(state, {"Stampa file [ ", state.currentFile, "]"})) return false;
   const std::int16_t lastLine = static_cast<std::int16_t>(state.lineCount - 2);
   for (std::int16_t n = 1; n <= lastLine; ++n) {
-    if (!printRecovering(state, {state.lineTable.slot(n)})) return;
+    if (!printRecovering(state, {state.lineTable.slot(n)})) return false;
     ++linesOnPage;
     if (linesOnPage > kLastLineOnPage) {
-      if (!printRecovering(state, {kFormFeed})) return;
+      if (!printRecovering(state, {kFormFeed})) return false;
       linesOnPage = 0;
     }
   }
-  printRecovering(state, {kFormFeed});
+  return printRecovering(state, {kFormFeed});
+}
+
+// The whole job, handed over once complete; a job given up is dropped, never half printed.
+void printJob(ProgramState& state) {
+  if (printPages(state) && finishRecovering(state)) return;
+  if (state.printer != nullptr) state.printer->cancelJob();
 }
 
 }  // namespace
@@ -59,7 +78,7 @@ void printText(ProgramState& state) {
   showIndicator(console, "Stampo");
   // The job may keep the printer busy for a while: let the indicator show meanwhile.
   console.host().present(console.screen());
-  printPages(state);
+  printJob(state);
   showIndicator(console, "      ");
   console.setColour(7, 0);
 }

@@ -141,10 +141,4 @@ int LinuxPrinterPort::faultCode(int error, bool deadlinePassed) const {
   return fallback;
 }
 
-std::unique_ptr<PrinterPort> openPrinterPortFromEnvironment() {
-  const char* named = std::getenv("BRUGNAFO_PRINTER");
-  std::string path = named != nullptr && *named != '\0' ? named : LinuxPrinterPort::kDefaultPath;
-  return std::make_unique<LinuxPrinterPort>(std::move(path));
-}
-
 }  // namespace brugnafo

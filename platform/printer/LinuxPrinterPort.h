@@ -49,8 +49,4 @@ int printerCodeFromErrno(int error) noexcept;
 // `fallback` when the status shows none of these.
 int printerCodeFromStatus(int status, int fallback) noexcept;
 
-// The printer named by the environment setting BRUGNAFO_PRINTER (a device or a file), or
-// /dev/lp0 when the setting is unset or empty. Opening waits until the first printed byte.
-std::unique_ptr<PrinterPort> openPrinterPortFromEnvironment();
-
 }  // namespace brugnafo

@@ -12,7 +12,7 @@
 #include "platform/Console.h"
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
-#include "platform/printer/LinuxPrinterPort.h"
+#include "platform/printer/PrinterChoice.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 #include "shell/ProgramState.h"

@@ -194,34 +194,5 @@ TEST(PrinterCodes, FromStatusRegister) {
   }
 }
 
-struct PrinterFromEnvironment : ::testing::Test {
-  void TearDown() override { unsetenv("BRUGNAFO_PRINTER"); }
-  static std::string pathOf(const std::unique_ptr<PrinterPort>& port) {
-    const auto* named = dynamic_cast<const LinuxPrinterPort*>(port.get());
-    return named != nullptr ? named->path() : "";
-  }
-};
-
-TEST_F(PrinterFromEnvironment, NamesThePrinterOrDefaultsToTheFirstParallelPort) {
-  unsetenv("BRUGNAFO_PRINTER");
-  EXPECT_EQ(pathOf(openPrinterPortFromEnvironment()), "/dev/lp0");
-  setenv("BRUGNAFO_PRINTER", "", 1);
-  EXPECT_EQ(pathOf(openPrinterPortFromEnvironment()), "/dev/lp0");
-  setenv("BRUGNAFO_PRINTER", "/dev/usb/lp0", 1);
-  EXPECT_EQ(pathOf(openPrinterPortFromEnvironment()), "/dev/usb/lp0");
-}
-
-TEST_F(PrinterFromEnvironment, OpensNothingBeforeTheFirstByte) {
-  const fs::path file = fs::temp_directory_path() / "brugnafo-printer-lazy-open.prn";
-  fs::remove(file);
-  setenv("BRUGNAFO_PRINTER", file.c_str(), 1);
-  auto port = openPrinterPortFromEnvironment();
-  EXPECT_FALSE(fs::exists(file));
-  ASSERT_EQ(port->open(), 0);
-  EXPECT_TRUE(fs::exists(file));
-  port->close();
-  fs::remove(file);
-}
-
 }  // namespace
 }  // namespace brugnafo
