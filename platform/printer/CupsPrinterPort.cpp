@@ -2,8 +2,11 @@
 #include "platform/printer/CupsPrinterPort.h"
 
 #include <cups/cups.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <utility>
@@ -36,6 +39,7 @@ class Connection {
       : deadline_(Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                      std::chrono::duration<double>(seconds))) {
     cupsSetPasswordCB2(refusePassword, nullptr);
+    cupsSetServer(nullptr);  // the server as the settings name it now, not as first read
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
     int cancel = 0;
@@ -130,22 +134,36 @@ std::string defaultQueue(const Connection& service, int& code) {
   return name;
 }
 
+// The job's bytes in an anonymous memory file, read from its start; -1 when none can be made.
+int jobFile(const std::string& bytes) {
+  const int fd = ::memfd_create("brugnafo-job", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return -1;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ::lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
 // Sends the whole job in one Print-Job request; the service makes a job of it only once every
 // byte has arrived. Answers the job's number, or 0 when the job was not taken.
 int sendPrintJob(const Connection& service, const std::string& queue, const std::string& bytes,
                  PrintoutEncoding encoding) {
+  const int file = jobFile(bytes);
+  if (file < 0) return 0;
   ipp_t* request = newPrinterRequest(IPP_OP_PRINT_JOB, queue);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, kJobName);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
                documentFormat(encoding));
   const std::string resource = "/printers/" + queue;
-  http_status_t sent = cupsSendRequest(service.get(), request, resource.c_str(), bytes.size());
-  ippDelete(request);
-  if (sent == HTTP_STATUS_CONTINUE) {
-    sent = cupsWriteRequestData(service.get(), bytes.data(), bytes.size());
-  }
-  if (sent != HTTP_STATUS_CONTINUE) return 0;
-  IppMessage response(cupsGetResponse(service.get(), resource.c_str()));
+  IppMessage response(cupsDoIORequest(service.get(), request, resource.c_str(), file, -1));
+  ::close(file);
   if (response.message == nullptr ||
       ippGetStatusCode(response.message) > IPP_STATUS_OK_CONFLICTING) {
     return 0;
