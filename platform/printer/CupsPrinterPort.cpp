@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -172,6 +173,19 @@ int sendPrintJob(const Connection& service, const std::string& queue, const std:
   return id != nullptr ? ippGetInteger(id, 0) : -1;
 }
 
+// A queue name as the service allows them: 1 to 127 printable characters without blanks,
+// slashes, backslashes, "#", "?" or quotes. The name comes from the environment and ends up in a request line.
+bool isQueueName(const std::string& name) {
+  constexpr std::size_t kLongest = 127;
+  constexpr std::string_view kForbidden = "/\\#?'\"";
+  if (name.empty() || name.size() > kLongest) return false;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= ' ' || byte == 127 || kForbidden.find(c) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CupsPrinterPort::CupsPrinterPort(Settings settings) : settings_(std::move(settings)) {}
@@ -182,6 +196,9 @@ CupsPrinterPort::~CupsPrinterPort() {
 
 int CupsPrinterPort::open() {
   close();
+  if (!settings_.queue.empty() && !isQueueName(settings_.queue)) {
+    return ErrorCode::DeviceUnavailable;
+  }
   Connection service(settings_.deadlineSeconds);
   if (service.get() == nullptr) return settings_.noServiceCode;
   std::string queue = settings_.queue;

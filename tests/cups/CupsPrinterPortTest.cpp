@@ -182,7 +182,16 @@ TEST_F(CupsPrinterPortTest, NoSuchQueueAndNoDefaultQueueAreDeviceUnavailable) {
   CupsPrinterPort byDefault(queueSettings(""));
   EXPECT_EQ(byDefault.open(), 68);
 
+  // A name no queue can have is none, whatever follows it in the request line.
   service->addFileQueue("testo");
+  for (const char* name : {"testo HTTP/1.1\r\nX: y", "testo/../testo", "testo#1", "te sto",
+                           "testo\x7F", "testo?a=b"}) {
+    CupsPrinterPort odd(queueSettings(name));
+    EXPECT_EQ(odd.open(), 68) << name;
+  }
+  CupsPrinterPort tooLong(queueSettings(std::string(127, 'q') + "x"));
+  EXPECT_EQ(tooLong.open(), 68);  // longer than any name
+
   CupsPrinterPort vanishing(queueSettings("testo"));
   ASSERT_EQ(vanishing.open(), 0);
   ASSERT_EQ(service->run("lpadmin -x testo"), 0);
