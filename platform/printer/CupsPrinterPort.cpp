@@ -174,7 +174,8 @@ int sendPrintJob(const Connection& service, const std::string& queue, const std:
 }
 
 // A queue name as the service allows them: 1 to 127 printable characters without blanks,
-// slashes, backslashes, "#", "?" or quotes. The name comes from the environment and ends up in a request line.
+// slashes, backslashes, "#", "?" or quotes. The name comes from the environment and ends up in a
+// request line.
 bool isQueueName(const std::string& name) {
   constexpr std::size_t kLongest = 127;
   constexpr std::string_view kForbidden = "/\\#?'\"";
