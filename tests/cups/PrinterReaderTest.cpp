@@ -127,6 +127,32 @@ TEST_F(PrinterReaderTest, AFileAtTheSizeLimitGivesThePromptAndTheReaderGoesOn) {
   EXPECT_EQ(readAll(file), "Stampa fil");
 }
 
+TEST_F(PrinterReaderTest, APrinterFileDeletedOrWithoutItsFolderLosesNoJobUnseen) {
+  const std::string kRawJob =
+      "Stampa file [ 00]\r\nCaff\x8A \xCD\xCD\xCD\r\nseconda riga\r\n\f\r\n";
+  const fs::path folder = disk.path() / "stampe";
+  fs::create_directory(folder);
+  const fs::path file = folder / "stampa.prn";
+  startViewing(file.string());
+  const auto printed = [&] { return readAll(file) == kRawJob; };
+  terminal.typeText("p");
+  ASSERT_TRUE(terminal.waitFor(printed));
+  ASSERT_TRUE(waitForViewerAgain());
+
+  fs::remove(file);  // the next job makes the file afresh at its path
+  terminal.typeText("p");
+  EXPECT_TRUE(terminal.waitFor(printed));
+  ASSERT_TRUE(waitForViewerAgain());
+
+  fs::remove_all(folder);  // with its folder gone the prompt says the job is not written
+  terminal.typeText("p");
+  ASSERT_TRUE(terminal.waitForText(25, 1, kPrompt));
+  fs::create_directory(folder);
+  terminal.typeText("r");
+  EXPECT_TRUE(terminal.waitFor(printed));
+  EXPECT_TRUE(waitForViewerAgain());
+}
+
 TEST_F(PrinterReaderTest, TheReadersOwnTerminalIsNoPrinter) {
   for (const char* printer : {"/dev/tty", "/proc/self/fd/1"}) {
     PtyTerminal reader;
