@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/PlatformError.h"
-#include "platform/printer/PrinterPort.h"
+#include "platform/PrinterPort.h"
 #include "platform/printer/PrintoutEncoding.h"
 
 namespace brugnafo {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/printer/PrinterPort.h"
+#include "platform/PrinterPort.h"
 
 namespace brugnafo {
 
