@@ -34,7 +34,8 @@ void printHelp(const std::string& name, bool printing) {
       "Environment: BRUGNAFO_SOUND=off silences the tones%s.\n"
       "See %s(1) for the files it reads and leaves, the settings and the exit statuses.\n",
       name.c_str(), printing ? ", P prints" : "",
-      printing ? "; BRUGNAFO_PRINTER names the printer (cups, cups:QUEUE, a device or a file)" : "", name.c_str());
+      printing ? "; BRUGNAFO_PRINTER names the printer (cups, cups:QUEUE, a device or a file)" : "",
+      name.c_str());
 }
 
 // Returns -1 to go on, or the status to exit with.
