@@ -1,4 +1,4 @@
-// The common main: answers --help and --version, takes over the terminal, runs, restores.
+// The common main: answers the command line, takes over the terminal, runs, restores.
 #include "apps/ReaderMain.h"
 
 #include <fcntl.h>
@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "apps/CommandLine.h"
 #include "platform/Console.h"
+#include "platform/ErrorReport.h"
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
 #include "platform/sound/SoundFactory.h"
@@ -22,37 +25,6 @@
 
 namespace brugnafo {
 namespace {
-
-constexpr int kUsageStatus = 2;
-
-void printHelp(const std::string& name, bool printing) {
-  std::printf(
-      "Usage: %s [--help] [--version]\n"
-      "Reads the BRUGNAFO magazine texts in the current directory: the title screen, the\n"
-      "opening text \"00\", then the contents menu (letters A to V, Esc ends).\n"
-      "Viewer keys: Up and Down scroll, Home shows the top, End returns to the menu%s.\n"
-      "Environment: BRUGNAFO_SOUND=off silences the tones%s.\n"
-      "See %s(1) for the files it reads and leaves, the settings and the exit statuses.\n",
-      name.c_str(), printing ? ", P prints" : "",
-      printing ? "; BRUGNAFO_PRINTER names the printer (default /dev/lp0)" : "", name.c_str());
-}
-
-// Returns -1 to go on, or the status to exit with.
-int handleArguments(const Edition& edition, int argc, char** argv) {
-  if (argc <= 1) return -1;
-  const std::string arg = argv[1];
-  if (argc == 2 && arg == "--help") {
-    printHelp(edition.name, edition.printJob != nullptr);
-    return 0;
-  }
-  if (argc == 2 && arg == "--version") {
-    std::printf("%s (BRUGNAFO reader) %s\n", edition.name.c_str(), BRUGNAFO_VERSION);
-    return 0;
-  }
-  std::fprintf(stderr, "%s: unexpected argument '%s'\nUsage: %s [--help] [--version]\n",
-               edition.name.c_str(), arg.c_str(), edition.name.c_str());
-  return kUsageStatus;
-}
 
 int silenceStderr() {
   const int saved = ::dup(STDERR_FILENO);
@@ -73,7 +45,13 @@ void restoreStderr(int saved) {
 }  // namespace
 
 int readerMain(const Edition& edition, int argc, char** argv, PrinterSetup printerSetup) {
-  if (const int status = handleArguments(edition, argc, argv); status >= 0) return status;
+  const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const bool printing = edition.printJob != nullptr;
+  if (const int status =
+          answerCommandLine(line, edition.name, printing, BRUGNAFO_VERSION, stdout, stderr);
+      status >= 0) {
+    return status;
+  }
 
   std::string error;
   auto terminal = openTerminal(error);
@@ -88,12 +66,12 @@ int readerMain(const Edition& edition, int argc, char** argv, PrinterSetup print
   int status = 1;
   std::string failure;
   try {
-    FileStore files(".");
+    FileStore files(line.folder);
     ProgramState state(edition, console, files);
     if (printerSetup) state.printer = printerSetup();
     status = runProgram(state);
   } catch (const PlatformError& e) {
-    failure = std::string(e.what()) + " in " + e.where();
+    failure = escapedForTerminal(errorReportLine(e));
     status = 1;
   } catch (const TerminalLost&) {
     status = 1;
