@@ -61,9 +61,10 @@ class PtyTerminal {
   PtyTerminal(const PtyTerminal&) = delete;
   PtyTerminal& operator=(const PtyTerminal&) = delete;
 
-  // Starts `program` without arguments in `directory`, on the pseudo-terminal's slave side as
+  // Starts `program` with `arguments` in `directory`, on the pseudo-terminal's slave side as
   // its controlling terminal (standard input, output and error).
-  void start(const std::string& program, const std::filesystem::path& directory);
+  void start(const std::string& program, const std::filesystem::path& directory,
+             const std::vector<std::string>& arguments = {});
 
   void pressKey(VTermKey key);
   void typeText(std::string_view utf8);
