@@ -154,7 +154,11 @@ void PtyTerminal::start(const std::string& program, const std::filesystem::path&
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     close(master_);
-    if (login_tty(slave) != 0 || chdir(dir.c_str()) != 0) _exit(126);
+    const bool attached =
+        options_.controllingTerminal
+            ? login_tty(slave) == 0
+            : setsid() >= 0 && dup2(slave, 0) == 0 && dup2(slave, 1) == 1 && dup2(slave, 2) == 2;
+    if (!attached || chdir(dir.c_str()) != 0) _exit(126);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
