@@ -1,4 +1,5 @@
 // The readers' command line: parsing, the folder check, and writing help and version safely.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "apps/CommandLine.h"
 
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 // The readers' command line: the folder to read, --help, --version, and the texts they print.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 // The common main: answers the command line, takes over the terminal, runs, restores.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "apps/ReaderMain.h"
 
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 // The runtime's error report, written where the output position stands.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/ErrorReport.h"
 
 #include <string>

@@ -1,4 +1,5 @@
 // The runtime's error report: the message and where it happened, then one key to end.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // The readers' command line: what each argument list asks for, the folder check, quoting, and
+// SPDX-License-Identifier: GPL-2.0-or-later
 // the help and version texts with their failed writes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
