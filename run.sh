@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what building and running need, builds both readers and their man pages (so
 # `cmake --install build` works afterwards), and starts one edition (issue8 or issue10, default
 # issue10) on a scratch copy of its sample disk in ${TMPDIR:-/tmp}/brugnafo-EDITION.XXXXXX,
 # which is removed when the reader ends. The exit status is the reader's.
+# SPDX-License-Identifier: GPL-2.0-or-later
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 edition="${1:-issue10}"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what is missing, builds everything with warnings as errors, and runs every test.
+# SPDX-License-Identifier: GPL-2.0-or-later
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/tools/install-deps" --tests
