@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what building and running need, builds both readers and their man pages (so
+# Installs what building and running need, builds both readers, man pages and changelog (so
 # `cmake --install build` works afterwards), and starts one edition (issue8 or issue10, default
 # issue10) on a scratch copy of its sample disk in ${TMPDIR:-/tmp}/brugnafo-EDITION.XXXXXX,
 # which is removed when the reader ends. The exit status is the reader's.
@@ -10,8 +10,7 @@ edition="${1:-issue10}"
 case "$edition" in issue8|issue10) ;; *) echo "usage: $0 [issue8|issue10]" >&2; exit 2 ;; esac
 [ $# -le 1 ] || { echo "usage: $0 [issue8|issue10]" >&2; exit 2; }
 "$root/tools/install-deps"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRUGNAFO_TESTS=OFF >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target issue8 issue10 brugnafo_man >/dev/null
+"$root/tools/build-readers" "$root/build"
 
 disk="$(mktemp -d "${TMPDIR:-/tmp}/brugnafo-$edition.XXXXXX")"
 trap 'rm -rf -- "$disk"' EXIT
