@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ProgramEnd.h"
+
 namespace brugnafo {
 namespace {
 
@@ -167,21 +169,21 @@ int answerCommandLine(const CommandLine& line, const std::string& program, bool 
     case CommandLine::Action::Version: {
       const bool help = line.action == CommandLine::Action::Help;
       const std::string text = help ? helpText(program, printing) : versionText(program, version);
-      if (writeFully(out, text)) return 0;
+      if (writeFully(out, text)) return ExitStatus::Success;
       const int error = errno != 0 ? errno : EIO;
       complain(std::string("cannot write the ") + (help ? "help" : "version") +
                " text: " + std::strerror(error));
-      return kOutputFailedStatus;
+      return ExitStatus::Failure;
     }
     case CommandLine::Action::Refuse:
       writeFully(err, program + ": " + line.complaint + "\n" + usageText(program));
-      return kUsageStatus;
+      return ExitStatus::Usage;
     case CommandLine::Action::Run:
       break;
   }
   if (const std::string complaint = folderComplaint(line.folder); !complaint.empty()) {
     complain(complaint);
-    return kUsageStatus;
+    return ExitStatus::Usage;
   }
   return -1;
 }

@@ -39,13 +39,10 @@ std::string folderComplaint(const std::string& folder);
 // Writes `text` to `stream` and flushes it: false when any of it could not be written.
 bool writeFully(std::FILE* stream, const std::string& text);
 
-// Exit statuses of the command line.
-inline constexpr int kUsageStatus = 2;
-inline constexpr int kOutputFailedStatus = 1;
-
 // Answers everything but Run (help, version, refusal) and checks Run's folder. Returns -1 when
-// the reader is to start, else the status to exit with. Messages go to `err` prefixed with
-// the program's name.
+// the reader is to start, else the status to exit with: ExitStatus::Usage for a refusal or a
+// folder that cannot be read, ExitStatus::Failure when the help or version cannot be written.
+// Messages go to `err` prefixed with the program's name.
 int answerCommandLine(const CommandLine& line, const std::string& program, bool printing,
                       const std::string& version, std::FILE* out, std::FILE* err);
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,11 @@
 #include "platform/ErrorReport.h"
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
+#include "platform/ProgramEnd.h"
 #include "platform/sound/SoundFactory.h"
 #include "platform/terminal/TerminalHost.h"
 #include "shell/Program.h"
-#include "shell/ProgramState.h"
+#include "state/ProgramState.h"
 
 #ifndef BRUGNAFO_VERSION
 #define BRUGNAFO_VERSION "1.0.0"
@@ -45,11 +47,10 @@ void restoreStderr(int saved) {
 
 }  // namespace
 
-int readerMain(const Edition& edition, int argc, char** argv, PrinterSetup printerSetup) {
+int readerMain(const Edition& edition, int argc, char** argv, TextPrinting* printing) {
   const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  const bool printing = edition.printJob != nullptr;
-  if (const int status =
-          answerCommandLine(line, edition.name, printing, BRUGNAFO_VERSION, stdout, stderr);
+  if (const int status = answerCommandLine(line, edition.name, printing != nullptr,
+                                           BRUGNAFO_VERSION, stdout, stderr);
       status >= 0) {
     return status;
   }
@@ -58,28 +59,29 @@ int readerMain(const Edition& edition, int argc, char** argv, PrinterSetup print
   auto terminal = openTerminal(error);
   if (!terminal) {
     std::fprintf(stderr, "%s: %s\n", edition.name.c_str(), error.c_str());
-    return 1;
+    return ExitStatus::Failure;
   }
   // While the screen is ours, nothing a library writes to stderr may scribble on it.
   const int savedStderr = silenceStderr();
   auto sound = openSoundDevice();
   Console console(*terminal, *sound);
-  int status = 1;
+  int status = ExitStatus::Failure;
   std::string failure;
   try {
     FileStore files(line.folder);
-    ProgramState state(edition, console, files);
-    if (printerSetup) state.printer = printerSetup();
+    ProgramState state(edition, console, files, printing);
     status = runProgram(state);
   } catch (const PlatformError& e) {
     failure = escapedForTerminal(errorReportLine(e));
-    status = 1;
-  } catch (const TerminalLost&) {
-    status = 1;
+  } catch (const std::exception& e) {
+    failure = escapedForTerminal(std::string("unexpected failure: ") + e.what());
+  } catch (...) {
+    failure = "unexpected failure";
   }
   sound.reset();
   terminal->restore(console.screen(), console.row());
   restoreStderr(savedStderr);
+  // Said only once the screen is given back, so the user can read it.
   if (!failure.empty()) std::fprintf(stderr, "%s: %s\n", edition.name.c_str(), failure.c_str());
   return status;
 }

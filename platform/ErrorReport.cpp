@@ -17,7 +17,7 @@ int showErrorReport(Console& console, const PlatformError& error) {
   console.putLine(errorReportLine(error));
   console.putText("Hit any key to return to system");
   console.waitForKey();
-  return kErrorExitStatus;
+  return ExitStatus::Failure;
 }
 
 }  // namespace brugnafo

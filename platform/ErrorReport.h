@@ -6,11 +6,9 @@
 
 #include "platform/Console.h"
 #include "platform/PlatformError.h"
+#include "platform/ProgramEnd.h"
 
 namespace brugnafo {
-
-// Exit status of a program ended by an error report.
-inline constexpr int kErrorExitStatus = 1;
 
 // The report's line: "<message> in <operation>", then " (<subject>)" when the error names what
 // it was working on, e.g. "Path/File access error in probeLength (00)".

@@ -2,7 +2,7 @@
 // report.
 #include <gtest/gtest.h>
 
-#include "editions/Edition.h"
+#include "editions/Editions.h"
 #include "platform/Cp437.h"
 #include "shell/ContentsMenu.h"
 #include "shell/Program.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "apps/CommandLine.h"
+#include "platform/ProgramEnd.h"
 #include "tests/support/ProgramFixture.h"
 
 namespace brugnafo {
@@ -139,14 +140,14 @@ TEST(CommandLineTest, AnswersHelpVersionAndRefusalWithTheirStatuses) {
   MemoryStream out3, err3;
   EXPECT_EQ(answerCommandLine(parseCommandLine({"--help", "extra"}), "issue10", false, "1",
                               out3.file, err3.file),
-            kUsageStatus);
+            ExitStatus::Usage);
   EXPECT_EQ(out3.text(), "");
   EXPECT_EQ(err3.text(), "issue10: unexpected argument 'extra'\n" + usageText("issue10"));
 
   MemoryStream out4, err4;
   EXPECT_EQ(answerCommandLine(parseCommandLine({"/nonexistent-brugnafo"}), "issue10", false, "1",
                               out4.file, err4.file),
-            kUsageStatus);
+            ExitStatus::Usage);
   EXPECT_EQ(err4.text(),
             "issue10: cannot open the folder '/nonexistent-brugnafo': No such file or directory\n");
 
@@ -162,7 +163,7 @@ TEST(CommandLineTest, AFailedWriteOfHelpOrVersionIsAFailure) {
     ASSERT_NE(full, nullptr);
     MemoryStream err;
     EXPECT_EQ(answerCommandLine(parseCommandLine({option}), "issue8", true, "1", full, err.file),
-              kOutputFailedStatus);
+              ExitStatus::Failure);
     std::fclose(full);
     const std::string what = std::string(option) == "--help" ? "help" : "version";
     EXPECT_EQ(err.text(), "issue8: cannot write the " + what + " text: No space left on device\n");
