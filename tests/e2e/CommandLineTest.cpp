@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,7 @@ Outcome runWithoutTerminal(const std::string& program, const std::vector<std::st
   for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     const int in = open("/dev/null", O_RDONLY);
     const int file = outputFile ? open(outputFile, O_WRONLY) : out[1];
