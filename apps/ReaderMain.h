@@ -1,15 +1,13 @@
 // The common main of both deliverables: arguments, the real back ends, the run, the exit status.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include "editions/Edition.h"
+#include "state/Edition.h"
+#include "state/TextPrinting.h"
 
 namespace brugnafo {
 
-class PrinterChannel;
-
-// Supplies the printer channel of an edition with printing; null for one without.
-using PrinterSetup = PrinterChannel* (*)();
-
-int readerMain(const Edition& edition, int argc, char** argv, PrinterSetup printerSetup);
+// `printing` is the printing part of an edition with printing, or null for one without.
+int readerMain(const Edition& edition, int argc, char** argv, TextPrinting* printing);
 
 }  // namespace brugnafo

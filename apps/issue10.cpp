@@ -1,5 +1,7 @@
 // The issue-10 reader: its edition, without printing.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "apps/ReaderMain.h"
+#include "editions/Editions.h"
 
 int main(int argc, char** argv) {
   return brugnafo::readerMain(brugnafo::issue10Edition(), argc, argv, nullptr);

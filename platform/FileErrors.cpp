@@ -37,8 +37,8 @@ int fileErrorCode(int error) noexcept {
   }
 }
 
-void raiseFileError(int error, const char* operation) {
-  raisePlatformError(fileErrorCode(error), operation);
+void raiseFileError(int error, const char* operation, const std::string& name) {
+  raisePlatformError(fileErrorCode(error), operation, name);
 }
 
 }  // namespace brugnafo

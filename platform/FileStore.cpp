@@ -30,7 +30,7 @@ bool refusesWriting(int error) {
 
 FileStore::FileStore(const std::string& directory) {
   directoryFd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directoryFd_ < 0) raiseFileError(errno == ENOENT ? ENOTDIR : errno, "FileStore");
+  if (directoryFd_ < 0) raiseFileError(errno == ENOENT ? ENOTDIR : errno, "FileStore", directory);
 }
 
 FileStore::~FileStore() {
@@ -42,29 +42,29 @@ FileStore::~FileStore() {
 // open, so a device, a pipe or a directory is never opened, and checked again on the open file
 // in case the name was changed in between. -errno when the name is missing or the open refused.
 int FileStore::openExisting(const std::string& name, int access, const char* operation) {
-  if (!isBareName(name)) raisePlatformError(ErrorCode::BadFileName, operation);
+  if (!isBareName(name)) raisePlatformError(ErrorCode::BadFileName, operation, name);
   struct stat named {};
   if (::fstatat(directoryFd_, name.c_str(), &named, 0) != 0) return -errno;
-  if (!S_ISREG(named.st_mode)) raisePlatformError(ErrorCode::PathFileAccessError, operation);
+  if (!S_ISREG(named.st_mode)) raisePlatformError(ErrorCode::PathFileAccessError, operation, name);
   const int fd = ::openat(directoryFd_, name.c_str(), access | kOpenFlags);
   if (fd < 0) return -errno;
   struct stat opened {};
   if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
       opened.st_ino != named.st_ino) {
     ::close(fd);
-    raisePlatformError(ErrorCode::PathFileAccessError, operation);
+    raisePlatformError(ErrorCode::PathFileAccessError, operation, name);
   }
   return fd;
 }
 
 int FileStore::openRegular(const std::string& name, const char* operation) {
   const int fd = openExisting(name, O_RDONLY, operation);
-  if (fd < 0) raiseFileError(-fd, operation);
+  if (fd < 0) raiseFileError(-fd, operation, name);
   return fd;
 }
 
-void FileStore::adopt(int fd) {
-  file_ = std::make_unique<TextFile>(fd);
+void FileStore::adopt(int fd, const std::string& name) {
+  file_ = std::make_unique<TextFile>(fd, name);
 }
 
 std::int32_t FileStore::probeLength(const std::string& name) {
@@ -74,18 +74,18 @@ std::int32_t FileStore::probeLength(const std::string& name) {
     int fd = openExisting(name, O_RDWR, "probeLength");
     if (fd < 0 && refusesWriting(-fd)) fd = openExisting(name, O_RDONLY, "probeLength");
     if (fd >= 0) {
-      adopt(fd);
+      adopt(fd, name);
       return static_cast<std::int32_t>(std::min(file_->openedLength(), kMax));
     }
-    if (fd != -ENOENT) raiseFileError(-fd, "probeLength");
+    if (fd != -ENOENT) raiseFileError(-fd, "probeLength", name);
     // Missing: created empty in the directory itself, never through a link.
     fd = ::openat(directoryFd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags,
                   0666);
     if (fd >= 0) {
-      adopt(fd);
+      adopt(fd, name);
       return 0;
     }
-    if (errno != EEXIST) raiseFileError(errno, "probeLength");
+    if (errno != EEXIST) raiseFileError(errno, "probeLength", name);
     // The name exists after all: a link to nothing is a missing text, anything else was made
     // meanwhile and is looked at once more.
     struct stat link {};
@@ -94,17 +94,17 @@ std::int32_t FileStore::probeLength(const std::string& name) {
       return 0;
     }
   }
-  raisePlatformError(ErrorCode::PathFileAccessError, "probeLength");
+  raisePlatformError(ErrorCode::PathFileAccessError, "probeLength", name);
 }
 
 void FileStore::openLines(const std::string& name) {
   closeFile();
-  adopt(openRegular(name, "openLines"));
+  adopt(openRegular(name, "openLines"), name);
   lines_ = std::make_unique<LineScanner>(*file_);
 }
 
 std::unique_ptr<TextFile> FileStore::openText(const std::string& name) {
-  return std::make_unique<TextFile>(openRegular(name, "openLines"));
+  return std::make_unique<TextFile>(openRegular(name, "openLines"), name);
 }
 
 void FileStore::closeFile() noexcept {
@@ -124,7 +124,7 @@ std::string FileStore::readLine() {
     return line;
   } catch (const std::bad_alloc&) {
     // The line in the making is gone by now, so the report has room to be made.
-    raisePlatformError(ErrorCode::OutOfMemory, "readLine");
+    raisePlatformError(ErrorCode::OutOfMemory, "readLine", file_->subject());
   }
 }
 

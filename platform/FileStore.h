@@ -40,7 +40,7 @@ class FileStore {
  private:
   int openExisting(const std::string& name, int access, const char* operation);
   int openRegular(const std::string& name, const char* operation);
-  void adopt(int fd);
+  void adopt(int fd, const std::string& name);
 
   int directoryFd_ = -1;
   std::unique_ptr<TextFile> file_;

@@ -124,7 +124,7 @@ void LineScanner::takeLineEnd() {
 void LineScanner::count(std::size_t characters) {
   point_.charsInLine += static_cast<std::uint32_t>(characters);
   if (point_.charsInLine > kLongestLine)
-    raisePlatformError(ErrorCode::OutOfStringSpace, "readLine");
+    raisePlatformError(ErrorCode::OutOfStringSpace, "readLine", bytes_.subject());
 }
 
 bool LineScanner::atEnd() {

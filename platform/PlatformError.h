@@ -1,4 +1,4 @@
-// The one error type of the platform layer, its message table, and the end-of-program signal.
+// The one error type of the platform layer and its message table.
 #pragma once
 
 #include <stdexcept>
@@ -24,7 +24,6 @@ inline constexpr int BadFileName = 64;
 inline constexpr int TooManyFiles = 67;
 inline constexpr int DeviceUnavailable = 68;
 inline constexpr int PermissionDenied = 70;
-inline constexpr int DiskNotReady = 71;
 inline constexpr int PathFileAccessError = 75;
 inline constexpr int PathNotFound = 76;
 }  // namespace ErrorCode
@@ -32,27 +31,21 @@ inline constexpr int PathNotFound = 76;
 // The runtime's message for an error number ("Illegal function call" for 5).
 std::string_view errorMessage(int code) noexcept;
 
-// A failed platform operation: the error number, its message and the operation that failed.
+// A failed platform operation: the error number, its message, the operation that failed and,
+// when known, what it was working on (a file name, "brucolor.xam, line 3").
 class PlatformError : public std::runtime_error {
  public:
-  PlatformError(int code, std::string where);
+  PlatformError(int code, std::string where, std::string subject = "");
   int code() const noexcept { return code_; }
   const std::string& where() const noexcept { return where_; }
+  const std::string& subject() const noexcept { return subject_; }
 
  private:
   int code_;
   std::string where_;
+  std::string subject_;
 };
 
-[[noreturn]] void raisePlatformError(int code, std::string where);
-
-// Thrown by endProgram and caught by the program's outermost frame, which ends the process with
-// this status after the terminal is restored.
-struct ProgramEnd {
-  int status;
-};
-
-// Thrown when the terminal is gone (end of input, hang-up): nobody is left to read a report.
-struct TerminalLost {};
+[[noreturn]] void raisePlatformError(int code, std::string where, std::string subject = "");
 
 }  // namespace brugnafo

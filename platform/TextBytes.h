@@ -19,6 +19,8 @@ class TextBytes {
   virtual std::uint64_t end() const = 0;
   // Looks again at how long the text is now, so a text cut short is noticed before reading.
   virtual void refreshEnd() {}
+  // What error reports name as the text's place (a file name), or nothing.
+  virtual std::string subject() const { return {}; }
 };
 
 // A text held in memory.

@@ -6,12 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "platform/FileErrors.h"
 
 namespace brugnafo {
 
-TextFile::TextFile(int fd) : fd_(fd) {
+TextFile::TextFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
   struct stat info {};
   if (::fstat(fd_, &info) == 0 && info.st_size > 0) {
     openedLength_ = end_ = static_cast<std::uint64_t>(info.st_size);
@@ -34,7 +35,7 @@ std::size_t TextFile::readAt(std::uint64_t offset, unsigned char* into, std::siz
       end_ = offset + got;  // the file has become shorter
       break;
     } else if (errno != EINTR) {
-      raiseFileError(errno, "readLine");
+      raiseFileError(errno, "readLine", name_);
     }
   }
   return got;

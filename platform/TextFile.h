@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/TextBytes.h"
 
@@ -9,8 +10,8 @@ namespace brugnafo {
 
 class TextFile : public TextBytes {
  public:
-  // Takes over `fd`, an open regular file.
-  explicit TextFile(int fd);
+  // Takes over `fd`, the open regular file `name`.
+  TextFile(int fd, std::string name);
   ~TextFile() override;
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
@@ -23,9 +24,11 @@ class TextFile : public TextBytes {
   std::uint64_t dataFrom(std::uint64_t offset) override;
   std::uint64_t end() const override { return end_; }
   void refreshEnd() override;
+  std::string subject() const override { return name_; }
 
  private:
   int fd_;
+  std::string name_;
   std::uint64_t openedLength_ = 0;
   std::uint64_t end_ = 0;
 };

@@ -8,7 +8,7 @@
 #include "platform/PlatformError.h"
 #include "printing/PrinterChannel.h"
 #include "printing/PrinterFaultRecovery.h"
-#include "shell/ProgramState.h"
+#include "state/ProgramState.h"
 
 namespace brugnafo {
 namespace {
@@ -23,44 +23,71 @@ void showIndicator(Console& console, std::string_view text) {
 }
 
 // One printLine with the fault recovery armed: repeated from its first text for as long as
-// the user answers retry. False when the user gives up.
-bool printRecovering(ProgramState& state, std::initializer_list<std::string_view> texts) {
+// the user answers retry. False when the user gives up. The recovery runs outside the handler,
+// so a program end it decides on leaves no exception half-handled.
+bool printRecovering(Console& console, PrinterChannel& channel,
+                     std::initializer_list<std::string_view> texts) {
   for (;;) {
+    int code = 0;
     try {
-      if (state.printer == nullptr) raisePlatformError(ErrorCode::DeviceUnavailable, "printLine");
-      state.printer->printLine(texts);
+      channel.printLine(texts);
       return true;
     } catch (const PlatformError& error) {
-      if (recoverPrinterFault(state, error.code()) == PrinterFaultAnswer::GiveUp) return false;
+      code = error.code();
     }
+    if (recoverPrinterFault(console, code) == PrinterFaultAnswer::GiveUp) return false;
   }
 }
 
-// The header, the display lines and the closing page break; stops when the user gives up.
-void printPages(ProgramState& state) {
+// The job's hand-over to the printer with the fault recovery armed, as printRecovering does
+// for a line. False when the user gives up.
+bool finishRecovering(Console& console, PrinterChannel& channel) {
+  for (;;) {
+    int code = 0;
+    try {
+      channel.finishJob();
+      return true;
+    } catch (const PlatformError& error) {
+      code = error.code();
+    }
+    if (recoverPrinterFault(console, code) == PrinterFaultAnswer::GiveUp) return false;
+  }
+}
+
+// The header, the display lines and the closing page break; false when the user gives up.
+bool printPages(ProgramState& state, PrinterChannel& channel) {
+  Console& console = state.console;
   std::int16_t linesOnPage = 0;
-  if (!printRecovering(state, {"Stampa file [ ", state.currentFile, "]"})) return;
+  if (!printRecovering(console, channel, {"Stampa file [ ", state.currentFile, "]"})) {
+    return false;
+  }
   // Every display line of the text, the last being slot lineCount - 2; the table is read on
   // as the job goes, so a text of any length prints in the same memory.
   for (std::int64_t n = 1; state.lineTable.reaches(n + 2); ++n) {
-    if (!printRecovering(state, {state.lineTable.slot(n)})) return;
+    if (!printRecovering(console, channel, {state.lineTable.slot(n)})) return false;
     ++linesOnPage;
     if (linesOnPage > kLastLineOnPage) {
-      if (!printRecovering(state, {kFormFeed})) return;
+      if (!printRecovering(console, channel, {kFormFeed})) return false;
       linesOnPage = 0;
     }
   }
-  printRecovering(state, {kFormFeed});
+  return printRecovering(console, channel, {kFormFeed});
+}
+
+// The whole job, handed over once complete; a job given up is dropped, never half printed.
+void printJob(ProgramState& state, PrinterChannel& channel) {
+  if (printPages(state, channel) && finishRecovering(state.console, channel)) return;
+  channel.cancelJob();
 }
 
 }  // namespace
 
-void printText(ProgramState& state) {
+void PrintJob::printText(ProgramState& state) {
   Console& console = state.console;
   showIndicator(console, "Stampo");
   // The job may keep the printer busy for a while: let the indicator show meanwhile.
   console.host().present(console.screen());
-  printPages(state);
+  printJob(state, channel_);
   showIndicator(console, "      ");
   console.setColour(7, 0);
 }

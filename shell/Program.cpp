@@ -2,10 +2,12 @@
 #include "shell/Program.h"
 
 #include <new>
+#include <optional>
 
 #include "platform/ErrorReport.h"
 #include "platform/MemoryReserve.h"
 #include "platform/PlatformError.h"
+#include "platform/ProgramEnd.h"
 #include "shell/ColourSettings.h"
 #include "shell/ContentsMenu.h"
 #include "shell/TitleScreen.h"
@@ -49,6 +51,7 @@ void quitProgram(ProgramState& state) {
 }
 
 int runProgram(ProgramState& state) {
+  std::optional<PlatformError> failure;
   const char* step = "startUp";
   try {
     startUp(state);
@@ -59,19 +62,25 @@ int runProgram(ProgramState& state) {
       step = "runContentsMenu";
       runContentsMenu(state);
     }
+  } catch (const ProgramEnd& end) {
+    state.files.closeFile();
+    return end.status;
+  } catch (const PlatformError& error) {
+    failure = error;
   } catch (const std::bad_alloc&) {
     // What the failing step held is given back by now; the reserve and the text go too, so the
     // report has room to be made.
     releaseMemoryReserve();
     state.lineTable.clear();
-    state.files.closeFile();
-    return showErrorReport(state.console, PlatformError(ErrorCode::OutOfMemory, step));
+    failure.emplace(ErrorCode::OutOfMemory, step);
+  }
+  // The report waits for a key outside the handler, so a terminal lost meanwhile ends the run
+  // the ordinary way.
+  state.files.closeFile();
+  try {
+    return showErrorReport(state.console, *failure);
   } catch (const ProgramEnd& end) {
-    state.files.closeFile();
     return end.status;
-  } catch (const PlatformError& error) {
-    state.files.closeFile();
-    return showErrorReport(state.console, error);
   }
 }
 

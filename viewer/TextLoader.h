@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/ProgramState.h"
+#include "state/ProgramState.h"
 
 namespace brugnafo {
 

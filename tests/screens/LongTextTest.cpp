@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "editions/Edition.h"
+#include "editions/Editions.h"
 #include "editions/issue10/Issue10Data.h"
 #include "editions/issue8/Issue8Data.h"
 #include "platform/TextBytes.h"

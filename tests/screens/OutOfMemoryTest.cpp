@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "editions/Edition.h"
+#include "editions/Editions.h"
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
 #include "tests/support/Golden.h"

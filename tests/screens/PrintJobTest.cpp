@@ -10,14 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "editions/Editions.h"
 #include "platform/Console.h"
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
+#include "platform/ProgramEnd.h"
 #include "platform/TextBytes.h"
-#include "platform/printer/LinuxPrinterPort.h"
+#include "platform/printer/PrinterChoice.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
-#include "shell/ProgramState.h"
+#include "state/ProgramState.h"
 #include "tests/support/HeadlessHost.h"
 #include "tests/support/ScriptedPrinterPort.h"
 #include "viewer/TextViewer.h"
@@ -92,10 +94,11 @@ struct PrintJobTest : ::testing::Test {
   ProgramState state{issue8Edition(), console, files};
   ScriptedPrinterPort port;
   PrinterChannel channel{port};
+  PrintJob job{channel};
   ScreenModel before;
 
   PrintJobTest() {
-    state.printer = &channel;
+    state.printing = &job;
     state.currentFile = "00";
   }
 
@@ -117,7 +120,7 @@ struct PrintJobTest : ::testing::Test {
   // Runs the job: the exit status when it ended the program, -1 when it returned.
   int runJob() {
     try {
-      printText(state);
+      state.printing->printText(state);
       return -1;
     } catch (const ProgramEnd& end) {
       return end.status;
@@ -289,6 +292,57 @@ TEST_F(PrintJobTest, QAtTheFirstFaultSendsNothingMoreAndNoClosingPageBreak) {
   EXPECT_EQ(console.attr(), kPlainAttr);
 }
 
+TEST_F(PrintJobTest, EachJobIsHandedOverOnceWhenComplete) {
+  load(2);
+  EXPECT_EQ(runJob(), -1);
+  EXPECT_EQ(port.finishAttempts(), 1);
+  EXPECT_EQ(port.finished(), kHeader + printed(1, 2) + kPageBreak);
+  EXPECT_EQ(port.cancels(), 0);
+  EXPECT_EQ(runJob(), -1);
+  EXPECT_EQ(port.finishAttempts(), 2);
+  EXPECT_EQ(port.finished(), port.taken());
+}
+
+TEST_F(PrintJobTest, AFaultAtTheHandOverPromptsAndRRetriesOnlyTheHandOver) {
+  load(2);
+  port.refuseFinish(24);
+  host.type("r", kLater);
+  EXPECT_EQ(runJob(), -1);
+  EXPECT_EQ(port.finishAttempts(), 2);
+  EXPECT_EQ(port.taken(), kHeader + printed(1, 2) + kPageBreak);  // no line sent twice
+  EXPECT_EQ(port.finished(), port.taken());
+  EXPECT_EQ(port.cancels(), 0);
+  expectFaultTones(1);
+}
+
+TEST_F(PrintJobTest, GivingUpDropsTheJobAtALineOrAtTheHandOver) {
+  load(3);
+  port.refuseAt(kHeader.size() + 1, 27);
+  host.type("q", kLater);
+  EXPECT_EQ(runJob(), -1);
+  EXPECT_EQ(port.finishAttempts(), 0);
+  EXPECT_EQ(port.cancels(), 1);
+
+  port.refuseFinish(57);
+  host.type("Q", 2 * kLater);
+  EXPECT_EQ(runJob(), -1);
+  EXPECT_EQ(port.finishAttempts(), 1);
+  EXPECT_EQ(port.cancels(), 2);
+  EXPECT_EQ(port.finished(), "");
+  ScreenModel expected = afterJob();
+  paint(expected, 25, 1, kPrompt, kIndicatorAttr);
+  expectSameScreen(console.screen(), expected);
+}
+
+TEST_F(PrintJobTest, AnyOtherKeyAtAHandOverFaultEndsTheProgramAndNothingIsHandedOver) {
+  load(1);
+  port.refuseFinish(25);
+  host.type("x", kLater);
+  EXPECT_EQ(runJob(), 0);
+  EXPECT_EQ(port.finished(), "");
+  expectSameScreen(console.screen(), abortScreen(25));
+}
+
 TEST_F(PrintJobTest, NoPrinterEndsTheProgramWithErrorSixtyEight) {
   load(2);
   port.refuseOpen(68);
@@ -300,13 +354,6 @@ TEST_F(PrintJobTest, NoPrinterEndsTheProgramWithErrorSixtyEight) {
   expectSameScreen(console.screen(), abortScreen(68));
   EXPECT_EQ(console.row(), 1);
   EXPECT_EQ(console.column(), 40);  // no line end after the message
-}
-
-TEST_F(PrintJobTest, NoPrinterChannelAtAllIsErrorSixtyEightToo) {
-  load(2);
-  state.printer = nullptr;
-  EXPECT_EQ(runJob(), 0);
-  expectSameScreen(console.screen(), abortScreen(68));
 }
 
 enum class Outcome { GiveUp, Retry, End };
@@ -459,7 +506,8 @@ TEST_F(PrintJobTest, PrintsToTheFileNamedByTheSetting) {
   const std::unique_ptr<PrinterPort> filePort = openPrinterPortFromEnvironment();
   unsetenv("BRUGNAFO_PRINTER");
   PrinterChannel fileChannel{*filePort};
-  state.printer = &fileChannel;
+  PrintJob fileJob{fileChannel};
+  state.printing = &fileJob;
   EXPECT_EQ(runJob(), -1);
   fileChannel.close();
   std::ifstream in(file, std::ios::binary);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "editions/Edition.h"
+#include "editions/Editions.h"
 #include "platform/Cp437.h"
 #include "shell/ContentsMenu.h"
 #include "shell/Program.h"
@@ -249,7 +249,8 @@ TEST_P(FlowTest, FailedFileOperationEndsWithTheErrorReportAndNonZeroStatus) {
     if (rowBytes(s, r, 1, 22) == "Path/File access error") row = r;
   }
   ASSERT_GT(row, 0);
-  EXPECT_EQ(rowBytes(s, row, 1, 37), "Path/File access error in probeLength");
+  const std::string report = "Path/File access error in probeLength (00)";
+  EXPECT_EQ(rowBytes(s, row, 1, 80), report + std::string(80 - report.size(), ' '));
   EXPECT_EQ(rowBytes(s, row + 1, 1, 31), "Hit any key to return to system");
 }
 
