@@ -63,32 +63,44 @@ std::size_t findNonNul(const unsigned char* p, std::size_t n) {
 constexpr std::size_t kBufferSkew = 64;
 
 LineScanner::LineScanner(TextBytes& bytes)
-    : bytes_(bytes), buffer_(kBufferSize + kBufferSkew), data_(buffer_.data() + kBufferSkew) {}
+    : bytes_(bytes),
+      buffer_(kBufferSize + kBufferSkew),
+      data_(buffer_.data() + kBufferSkew),
+      end_(bytes.end()) {}
 
 void LineScanner::seek(const LinePoint& point) {
   point_ = point;
+  noteEnd();
+}
+
+// Bytes read before the text was found shorter are never used past its new end.
+void LineScanner::noteEnd() {
+  end_ = std::min(end_, bytes_.end());
+  bufferEnd_ = std::min(bufferStart_ + bufferLength_, end_);
 }
 
 // The buffered bytes from the offset on; refills the buffer when the offset has left it. Null
 // at the end of the text and inside a hole (holeEnd_ then tells where the hole ends).
 const unsigned char* LineScanner::bufferAt(std::size_t& available) {
   const std::uint64_t offset = point_.offset;
-  available = 0;
-  // Bytes read before the text was found shorter are never used past its new end.
-  const std::uint64_t end = bytes_.end();
-  if (offset >= end || inHole()) return nullptr;
-  if (offset < bufferStart_ || offset >= bufferStart_ + bufferLength_) {
-    const std::uint64_t data = bytes_.dataFrom(offset);
-    if (data > offset) {
-      holeStart_ = offset;
-      holeEnd_ = data;
-      return nullptr;
-    }
-    bufferStart_ = offset;
-    bufferLength_ = bytes_.readAt(offset, data_, kBufferSize);
-    if (bufferLength_ == 0) return nullptr;
+  if (offset >= bufferStart_ && offset < bufferEnd_) {
+    available = static_cast<std::size_t>(bufferEnd_ - offset);
+    return data_ + (offset - bufferStart_);
   }
-  available = static_cast<std::size_t>(std::min(bufferStart_ + bufferLength_, end) - offset);
+  available = 0;
+  if (offset >= end_ || inHole()) return nullptr;
+  const std::uint64_t data = bytes_.dataFrom(offset);
+  if (data > offset) {
+    holeStart_ = offset;
+    holeEnd_ = data;
+    noteEnd();
+    return nullptr;
+  }
+  bufferStart_ = offset;
+  bufferLength_ = bytes_.readAt(offset, data_, kBufferSize);
+  noteEnd();
+  if (offset >= bufferEnd_) return nullptr;
+  available = static_cast<std::size_t>(bufferEnd_ - offset);
   return data_ + (offset - bufferStart_);
 }
 

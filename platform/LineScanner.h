@@ -43,8 +43,9 @@ class LineScanner {
   void skipNuls();
   void takeLineEnd();  // a CR that ends the line, with its LF
   void count(std::size_t characters);
+  void noteEnd();
   bool inHole() const {
-    return point_.offset >= holeStart_ && point_.offset < holeEnd_ && holeEnd_ <= bytes_.end();
+    return point_.offset >= holeStart_ && point_.offset < holeEnd_ && holeEnd_ <= end_;
   }
 
   TextBytes& bytes_;
@@ -53,6 +54,8 @@ class LineScanner {
   unsigned char* data_;  // where the read bytes go, inside buffer_
   std::uint64_t bufferStart_ = 0;
   std::size_t bufferLength_ = 0;
+  std::uint64_t end_;            // where the text ends, as last looked at
+  std::uint64_t bufferEnd_ = 0;  // the end of the usable buffered bytes
   std::uint64_t holeStart_ = 0;  // a hole found last, [holeStart_, holeEnd_), reads as NULs
   std::uint64_t holeEnd_ = 0;
 };

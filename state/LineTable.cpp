@@ -55,16 +55,15 @@ LineTable::Block& LineTable::readBlock(std::int64_t index) {
   std::erase_if(cache_, [&](const Block& b) { return b.index == index; });
   Block fresh;
   fresh.index = index;
-  fresh.lines.reserve(kBlockLines);
+  fresh.ends.reserve(kBlockLines);
   scanner_->seek(blockStarts_[static_cast<std::size_t>(index)]);
-  while (static_cast<std::int64_t>(fresh.lines.size()) < kBlockLines) {
+  while (static_cast<std::int64_t>(fresh.lineCount()) < kBlockLines) {
     if (scanner_->point().charsInLine == 0 && scanner_->atEnd()) break;
-    std::string line;
-    scanner_->readPiece(&line, kDisplayWidth);
-    fresh.lines.push_back(std::move(line));
+    scanner_->readPiece(&fresh.text, kDisplayWidth);
+    fresh.ends.push_back(static_cast<std::uint32_t>(fresh.text.size()));
   }
   fresh.end = scanner_->point().offset;
-  const auto count = static_cast<std::int64_t>(fresh.lines.size());
+  const auto count = static_cast<std::int64_t>(fresh.lineCount());
   const auto next = static_cast<std::size_t>(index + 1);
   const bool nextKnown = blockStarts_.size() > next;
   if (count < kBlockLines || !nextKnown || blockStarts_[next].offset != fresh.end) {
@@ -120,18 +119,19 @@ const LineTable::Block* LineTable::block(std::int64_t index) {
   }
 }
 
-const std::string* LineTable::textLine(std::int64_t line) {
-  if (bytes_ == nullptr || line < 1) return nullptr;
+std::optional<std::string_view> LineTable::textLine(std::int64_t line) {
+  if (bytes_ == nullptr || line < 1) return std::nullopt;
   const Block* b = block((line - 1) / kBlockLines);
   const auto at = static_cast<std::size_t>((line - 1) % kBlockLines);
-  return b != nullptr && at < b->lines.size() ? &b->lines[at] : nullptr;
+  if (b == nullptr || at >= b->lineCount()) return std::nullopt;
+  return b->line(at);
 }
 
 std::string LineTable::slot(std::int64_t index) {
   if (bytes_ == nullptr || index < 1) return {};
   bytes_->refreshEnd();
   noticeShorterText();
-  if (const std::string* line = textLine(index)) return *line;
+  if (const auto line = textLine(index)) return std::string(*line);
   // The text ends before this slot, so its length is known now.
   if (textLines_ && index == *textLines_ + 1) return blankLine();
   if (textLines_ && index == *textLines_ + 2) return endMessage();
@@ -143,7 +143,7 @@ bool LineTable::reaches(std::int64_t index) {
   if (index < 1) return true;
   bytes_->refreshEnd();
   noticeShorterText();
-  if (textLine(index) != nullptr) return true;
+  if (textLine(index)) return true;
   return textLines_ && index <= *textLines_ + 2;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/LineScanner.h"
@@ -45,12 +46,18 @@ class LineTable {
  private:
   struct Block {
     std::int64_t index = 0;
-    std::vector<std::string> lines;
+    std::string text;                 // its lines one after the other
+    std::vector<std::uint32_t> ends;  // where each line ends in text
+    std::size_t lineCount() const { return ends.size(); }
+    std::string_view line(std::size_t at) const {
+      const std::uint32_t from = at == 0 ? 0 : ends[at - 1];
+      return std::string_view(text).substr(from, ends[at] - from);
+    }
     std::uint64_t end = 0;  // the offset after its last line
     std::uint64_t lastUse = 0;
   };
 
-  const std::string* textLine(std::int64_t line);
+  std::optional<std::string_view> textLine(std::int64_t line);
   const Block* block(std::int64_t index);
   Block& readBlock(std::int64_t index);
   Block* cachedBlock(std::int64_t index);
