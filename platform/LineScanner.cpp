@@ -96,8 +96,12 @@ const unsigned char* LineScanner::bufferAt(std::size_t& available) {
     noteEnd();
     return nullptr;
   }
+  // Reads grow from a small first one as reading goes straight on, so a text's first page
+  // touches little more memory than a small text's does.
+  const bool straightOn = offset == bufferStart_ + bufferLength_ && bufferLength_ > 0;
+  readSize_ = straightOn ? std::min(2 * readSize_, kBufferSize) : kFirstReadSize;
   bufferStart_ = offset;
-  bufferLength_ = bytes_.readAt(offset, data_, kBufferSize);
+  bufferLength_ = bytes_.readAt(offset, data_, readSize_);
   noteEnd();
   if (offset >= bufferEnd_) return nullptr;
   available = static_cast<std::size_t>(bufferEnd_ - offset);

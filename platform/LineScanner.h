@@ -24,6 +24,7 @@ class LineScanner {
  public:
   static constexpr std::size_t kLongestLine = 32766;
   static constexpr std::size_t kBufferSize = 128 * 1024;
+  static constexpr std::size_t kFirstReadSize = 16 * 1024;
 
   explicit LineScanner(TextBytes& bytes);
 
@@ -54,6 +55,7 @@ class LineScanner {
   unsigned char* data_;  // where the read bytes go, inside buffer_
   std::uint64_t bufferStart_ = 0;
   std::size_t bufferLength_ = 0;
+  std::size_t readSize_ = kFirstReadSize;
   std::uint64_t end_;            // where the text ends, as last looked at
   std::uint64_t bufferEnd_ = 0;  // the end of the usable buffered bytes
   std::uint64_t holeStart_ = 0;  // a hole found last, [holeStart_, holeEnd_), reads as NULs

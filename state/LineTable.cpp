@@ -56,6 +56,7 @@ LineTable::Block& LineTable::readBlock(std::int64_t index) {
   Block fresh;
   fresh.index = index;
   fresh.ends.reserve(kBlockLines);
+  fresh.text.reserve(kBlockLines * kDisplayWidth);
   scanner_->seek(blockStarts_[static_cast<std::size_t>(index)]);
   while (static_cast<std::int64_t>(fresh.lineCount()) < kBlockLines) {
     if (scanner_->point().charsInLine == 0 && scanner_->atEnd()) break;

@@ -15,14 +15,13 @@ namespace brugnafo {
 
 // Slots 1, 2, ... hold the text's display lines (its input lines cut at 80 characters) in file
 // order, then a line of 72 blanks and the end message; every other slot is empty. The table
-// keeps where every 256th display line starts and the lines of a few blocks of 256 around where
-// it was read last, so its memory does not grow with the text and a slot near the last one read
-// costs no reading.
+// keeps where every 64th display line starts and the lines of the 32 blocks of 64 read last, so
+// its memory hardly grows with the text and a slot near the last ones read costs no reading.
 class LineTable {
  public:
   static constexpr int kDisplayWidth = 80;
-  static constexpr std::int64_t kBlockLines = 256;
-  static constexpr std::size_t kCachedBlocks = 8;
+  static constexpr std::int64_t kBlockLines = 64;
+  static constexpr std::size_t kCachedBlocks = 32;
 
   LineTable();
   ~LineTable();
