@@ -225,8 +225,8 @@ def table(results):
         rows.append((measure, unit, value, goal, "yes" if met else "no"))
 
     small, huge = results["page"]
-    row("First page, 10 KB text", "ms", "%.1f" % (small * 1000), "-", True)
-    row("First page, 1 GiB text of 80-character lines", "ms", "%.1f" % (huge * 1000),
+    row("First page, 10 KB text", "ms", "%.2f" % (small * 1000), "-", True)
+    row("First page, 1 GiB text of 80-character lines", "ms", "%.2f" % (huge * 1000),
         "<= 1.2 x 10 KB", huge <= 1.2 * small)
     page, cat = results["nul"]
     row("First page, one line and 1 GiB of real NULs", "ms", "%.1f" % (page * 1000),
