@@ -17,7 +17,7 @@ namespace brugnafo {
 namespace {
 
 constexpr int kScreenWidth = 80;
-constexpr int kTextSlots = 598;  // the line table's slots for a text's own lines
+constexpr int kTextSlots = 598;  // a text of more display lines needs more than 600 slots
 
 struct SampleDisk {
   const char* edition;
@@ -105,7 +105,7 @@ TEST_P(SampleDiskTest, TextsAreCodePage437WithCrLfLineEnds) {
   }
 }
 
-TEST_P(SampleDiskTest, OneTextIsLongerThanTheLineTable) {
+TEST_P(SampleDiskTest, OneTextNeedsMoreThan600Slots) {
   const std::vector<std::string> names = textNames(GetParam());
   EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string& name) {
     return displayLines(text(name)) > kTextSlots;
