@@ -81,7 +81,7 @@ void checkPosition(const Console& console) {
 void showFrame(brugnafo::TerminalRenderer& renderer, brugnafo::ScreenModel& screen,
                brugnafo::testing::EmulatedScreen& terminal) {
   static const brugnafo::testing::TerminalOutputGrammar grammar;
-  const std::string frame = renderer.render(screen);
+  const std::string frame = renderer.render(screen, screen.pendingShifts());
   screen.clearPendingShifts();
   if (grammar.firstForeign(frame)) std::abort();
   terminal.feed(frame);
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   brugnafo::testing::HeadlessHost host;
   brugnafo::SilentSound sound;
   Console console(host, sound);
-  brugnafo::TerminalRenderer renderer(brugnafo::ColourMode::TrueColour);
+  brugnafo::TerminalRenderer renderer(brugnafo::ColourMode::TrueColour, true, true);
   brugnafo::testing::EmulatedScreen terminal;
   Script script(data, size);
   for (int step = 0; !script.done(); ++step) {

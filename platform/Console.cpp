@@ -81,7 +81,9 @@ void Console::putTextField(std::string_view text) {
 
 KeyText Console::pollKey() {
   host_.collectKeys(keys_);
+  dropOverflowingKeys();
   if (keys_.empty()) return {};
+  host_.present(screen_);
   KeyText key = std::move(keys_.front());
   keys_.pop_front();
   return key;
@@ -112,6 +114,7 @@ void Console::endProgram() {
 void Console::idle() {
   host_.present(screen_);
   host_.wait(kForever, keys_);
+  dropOverflowingKeys();
 }
 
 KeyText Console::waitForKey() {
@@ -126,7 +129,15 @@ void Console::idleUntil(double deadline) {
   while (host_.now() < deadline) {
     host_.present(screen_);
     host_.wait(deadline, keys_);
+    dropOverflowingKeys();
   }
+}
+
+// Keys that arrived while the buffer was full are lost, and the bell tells the typist so.
+void Console::dropOverflowingKeys() {
+  if (keys_.size() <= kKeyBufferSize) return;
+  keys_.resize(kKeyBufferSize);
+  host_.ringBell();
 }
 
 void Console::writeChar(std::uint8_t ch) {

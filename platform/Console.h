@@ -28,6 +28,8 @@ class Console {
   void putLine(std::string_view text);
   void putNumberField(double value);
   void putTextField(std::string_view text);
+  // Shows the screen, then takes the oldest waiting key (empty when none): what was drawn before
+  // a key is acted on always reaches the terminal, however fast keys are typed ahead.
   KeyText pollKey();
   // hz 37-32767, ticks 0-65535 (fractions allowed). Error 5 when out of range.
   void playTone(double hz, double ticks);
@@ -50,11 +52,15 @@ class Console {
   std::uint8_t attr() const { return attr_; }
   ConsoleHost& host() { return host_; }
 
+  // Keys that may wait at once, as in the PC's keyboard buffer; one more is dropped with a bell.
+  static constexpr std::size_t kKeyBufferSize = 15;
+
  private:
   void writeChar(std::uint8_t ch);
   void drawGlyph(std::uint8_t ch);
   void lineEnd();
   void tab();
+  void dropOverflowingKeys();
 
   ConsoleHost& host_;
   SoundDevice& sound_;

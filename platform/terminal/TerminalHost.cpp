@@ -44,7 +44,8 @@ TerminalHost::TerminalHost(int inputFd, int outputFd, TerminalCapabilities capab
       capabilities_(std::move(capabilities)),
       saved_(saved),
       raw_(rawModeOf(saved)),
-      renderer_(capabilities_.colourMode) {
+      renderer_(capabilities_.colourMode, capabilities_.backColourErase,
+                capabilities_.eraseCharacters) {
   for (const auto& [bytes, scanCode] : capabilities_.keyStrings) {
     decoder_.addSequence(bytes, scanCode);
   }
@@ -87,7 +88,7 @@ void TerminalHost::present(ScreenModel& screen) {
   std::string out = std::move(pendingOutput_);
   pendingOutput_.clear();
   if (fitsScreen(size_)) {
-    out += renderer_.render(screen);
+    out += renderer_.render(screen, screen.pendingShifts());
   } else if (!noticeShown_) {
     out += sizeNoticeFrame(size_);
     noticeShown_ = true;
@@ -102,7 +103,7 @@ void TerminalHost::present(ScreenModel& screen) {
 void TerminalHost::wait(double deadline, KeyQueue& keys) {
   double wakeAt = deadline;
   if (decoder_.incomplete()) {
-    wakeAt = std::min(wakeAt, escPendingSince_ + KeyDecoder::kLoneEscDelay);
+    wakeAt = std::min(wakeAt, escPendingSince_ + capabilities_.loneEscDelay);
   }
   timespec ts{};
   const timespec* timeout = nullptr;
@@ -134,7 +135,7 @@ void TerminalHost::restore(const ScreenModel& screen, int cursorRow) noexcept {
     applySignalNotes();
     std::string out = std::move(pendingOutput_);
     if (fitsScreen(size_)) {
-      out += renderer_.render(screen);
+      out += renderer_.render(screen, screen.pendingShifts());
       out += restoreBytes(promptRow(screen, cursorRow), capabilities_.showCursor);
     } else {
       if (!noticeShown_) out += sizeNoticeFrame(size_);
@@ -174,7 +175,7 @@ void TerminalHost::readInput(KeyQueue& keys) {
 }
 
 void TerminalHost::flushEscIfDue(KeyQueue& keys) {
-  if (decoder_.incomplete() && now() >= escPendingSince_ + KeyDecoder::kLoneEscDelay) {
+  if (decoder_.incomplete() && now() >= escPendingSince_ + capabilities_.loneEscDelay) {
     decoder_.flush(keys);
   }
 }

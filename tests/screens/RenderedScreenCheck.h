@@ -29,7 +29,8 @@ class EmulatedScreen {
     if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
   }
 
-  // The first cell whose glyph or colours differ from `model` (true-colour output assumed), as
+  // The first cell whose glyph or colours differ from `model` (true-colour output assumed; a
+  // blank's foreground and blink do not show, so only its background counts), as
   // "row R column C: ..." text; nothing when every cell matches.
   std::optional<std::string> firstDifference(const ScreenModel& model) const {
     for (int row = 1; row <= ScreenModel::Rows; ++row) {
@@ -70,8 +71,9 @@ class EmulatedScreen {
     }
     vterm_screen_convert_color_to_rgb(screen_, &shown.fg);
     vterm_screen_convert_color_to_rgb(screen_, &shown.bg);
-    if (!isVga(shown.fg, attrForeground(want.attr))) return "foreground differs";
     if (!isVga(shown.bg, attrBackground(want.attr))) return "background differs";
+    if (wanted == U' ') return std::nullopt;  // a blank shows only its background
+    if (!isVga(shown.fg, attrForeground(want.attr))) return "foreground differs";
     if ((shown.attrs.blink != 0) != attrBlink(want.attr)) return "blink differs";
     return std::nullopt;
   }

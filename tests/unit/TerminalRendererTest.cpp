@@ -66,6 +66,13 @@ bool showsColour(ColourMode mode, const VTermColor& c, int dos) {
   return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx == kAnsiOfDos[dos];
 }
 
+// The frame that shows `model`, its shifts since the last frame replayed; the shifts are taken.
+std::string frame(TerminalRenderer& renderer, ScreenModel& model) {
+  std::string bytes = renderer.render(model, model.pendingShifts());
+  model.clearPendingShifts();
+  return bytes;
+}
+
 // Compares every cell of the emulator with the model: glyph, colours, blink.
 ::testing::AssertionResult showsScreen(const Emulator& emulator, const ScreenModel& model,
                                        ColourMode mode) {
@@ -76,19 +83,21 @@ bool showsColour(ColourMode mode, const VTermColor& c, int dos) {
       const auto where = [&] {
         return "at " + std::to_string(row) + "," + std::to_string(column) + ": ";
       };
-      if (got.chars[0] != cp437Glyph(want.glyph) || got.width != 1) {
+      const char32_t shown = got.chars[0] == 0 ? U' ' : got.chars[0];
+      if (shown != cp437Glyph(want.glyph) || got.width != 1) {
         return ::testing::AssertionFailure()
                << where() << "glyph U+" << std::hex << got.chars[0] << ", want U+"
                << static_cast<std::uint32_t>(cp437Glyph(want.glyph)) << " (byte " << std::dec
                << int(want.glyph) << ")";
       }
-      if (!showsColour(mode, got.fg, attrForeground(want.attr))) {
-        return ::testing::AssertionFailure() << where() << "foreground " << describe(got.fg)
-                                             << ", DOS " << attrForeground(want.attr);
-      }
       if (!showsColour(mode, got.bg, attrBackground(want.attr))) {
         return ::testing::AssertionFailure() << where() << "background " << describe(got.bg)
                                              << ", DOS " << attrBackground(want.attr);
+      }
+      if (cp437Glyph(want.glyph) == U' ') continue;  // a blank shows only its background
+      if (!showsColour(mode, got.fg, attrForeground(want.attr))) {
+        return ::testing::AssertionFailure() << where() << "foreground " << describe(got.fg)
+                                             << ", DOS " << attrForeground(want.attr);
       }
       if (got.attrs.blink != attrBlink(want.attr)) {
         return ::testing::AssertionFailure() << where() << "blink " << got.attrs.blink;
@@ -121,15 +130,25 @@ ScreenModel everyGlyphAndAttribute() {
   return model;
 }
 
-class RendererModeTest : public ::testing::TestWithParam<ColourMode> {};
+// A colour mode, and whether the terminal erases in the current background (terminfo bce).
+struct RendererCase {
+  ColourMode mode;
+  bool backColourErase;
+};
+
+TerminalRenderer rendererFor(const RendererCase& c) {
+  return TerminalRenderer(c.mode, c.backColourErase, c.backColourErase);
+}
+
+class RendererModeTest : public ::testing::TestWithParam<RendererCase> {};
 
 TEST_P(RendererModeTest, FirstFrameShowsEveryGlyphInItsColours) {
-  const ScreenModel model = everyGlyphAndAttribute();
-  TerminalRenderer renderer(GetParam());
+  ScreenModel model = everyGlyphAndAttribute();
+  TerminalRenderer renderer = rendererFor(GetParam());
   Emulator emulator;
   emulator.feed("\x1b[33;44mleft over\r\n\x1b[5;10Hfrom the shell");
-  emulator.feed(renderer.render(model));
-  EXPECT_TRUE(showsScreen(emulator, model, GetParam()));
+  emulator.feed(frame(renderer, model));
+  EXPECT_TRUE(showsScreen(emulator, model, GetParam().mode));
 }
 
 TEST_P(RendererModeTest, EveryColourPairAndBlinkShowsAsMapped) {
@@ -142,17 +161,17 @@ TEST_P(RendererModeTest, EveryColourPairAndBlinkShowsAsMapped) {
       }
     }
   }
-  TerminalRenderer renderer(GetParam());
+  TerminalRenderer renderer = rendererFor(GetParam());
   Emulator emulator;
-  emulator.feed(renderer.render(model));
-  EXPECT_TRUE(showsScreen(emulator, model, GetParam()));
+  emulator.feed(frame(renderer, model));
+  EXPECT_TRUE(showsScreen(emulator, model, GetParam().mode));
 }
 
 TEST_P(RendererModeTest, AnUnchangedScreenCostsNothing) {
-  const ScreenModel model = everyGlyphAndAttribute();
-  TerminalRenderer renderer(GetParam());
-  renderer.render(model);
-  EXPECT_EQ(renderer.render(model), "");
+  ScreenModel model = everyGlyphAndAttribute();
+  TerminalRenderer renderer = rendererFor(GetParam());
+  frame(renderer, model);
+  EXPECT_EQ(frame(renderer, model), "");
 }
 
 // Random edits and band shifts over many frames: after every frame the terminal shows the model.
@@ -162,9 +181,9 @@ TEST_P(RendererModeTest, FramesOfEditsAndShiftsKeepTheTerminalEqualToTheModel) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
   ScreenModel model = everyGlyphAndAttribute();
-  TerminalRenderer renderer(GetParam());
+  TerminalRenderer renderer = rendererFor(GetParam());
   Emulator emulator;
-  for (int frame = 0; frame < 300; ++frame) {
+  for (int n = 0; n < 300; ++n) {
     const int edits = pick(0, 6);
     for (int e = 0; e < edits; ++e) {
       const int row = pick(1, 25);
@@ -180,36 +199,43 @@ TEST_P(RendererModeTest, FramesOfEditsAndShiftsKeepTheTerminalEqualToTheModel) {
       model.shiftRows(band ? 2 : 1, band ? 20 : 24, pick(0, 1) == 0,
                       Cell{' ', static_cast<std::uint8_t>(pick(0, 127))});
     }
-    emulator.feed(renderer.render(model));
-    model.clearPendingShifts();
-    ASSERT_TRUE(showsScreen(emulator, model, GetParam())) << "frame " << frame;
+    emulator.feed(frame(renderer, model));
+    ASSERT_TRUE(showsScreen(emulator, model, GetParam().mode)) << "frame " << n;
   }
 }
 
 TEST_P(RendererModeTest, ForgetRedrawsOverWhateverTheTerminalShows) {
   ScreenModel model = everyGlyphAndAttribute();
-  TerminalRenderer renderer(GetParam());
+  TerminalRenderer renderer = rendererFor(GetParam());
   Emulator emulator;
-  emulator.feed(renderer.render(model));
+  emulator.feed(frame(renderer, model));
   emulator.feed("\x1b[0m\x1b[2J\x1b[3;1Hshell output\r\n$ fg\r\n");
   renderer.forget();
-  emulator.feed(renderer.render(model));
-  EXPECT_TRUE(showsScreen(emulator, model, GetParam()));
+  emulator.feed(frame(renderer, model));
+  EXPECT_TRUE(showsScreen(emulator, model, GetParam().mode));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, RendererModeTest,
-                         ::testing::Values(ColourMode::Ansi8, ColourMode::Ansi16,
-                                           ColourMode::TrueColour),
-                         [](const ::testing::TestParamInfo<ColourMode>& info) {
-                           switch (info.param) {
-                             case ColourMode::Ansi8:
-                               return "Ansi8";
-                             case ColourMode::Ansi16:
-                               return "Ansi16";
-                             case ColourMode::TrueColour:
-                               return "TrueColour";
-                           }
-                           return "unknown";
+std::string modeName(ColourMode mode) {
+  switch (mode) {
+    case ColourMode::Ansi8:
+      return "Ansi8";
+    case ColourMode::Ansi16:
+      return "Ansi16";
+    case ColourMode::TrueColour:
+      return "TrueColour";
+  }
+  return "unknown";
+}
+
+const RendererCase kRendererCases[] = {
+    {ColourMode::Ansi8, true},  {ColourMode::Ansi16, true},  {ColourMode::TrueColour, true},
+    {ColourMode::Ansi8, false}, {ColourMode::Ansi16, false}, {ColourMode::TrueColour, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, RendererModeTest, ::testing::ValuesIn(kRendererCases),
+                         [](const ::testing::TestParamInfo<RendererCase>& info) {
+                           return modeName(info.param.mode) +
+                                  (info.param.backColourErase ? "Bce" : "NoBce");
                          });
 
 // Reads the bytes of a frame and reports any control code the renderer did not mean: only its
@@ -227,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, RendererModeTest,
       }
       i += 2;
       while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) ++i;
-      if (i >= bytes.size() || std::string_view("HABCDmrJ").find(bytes[i]) == std::string::npos) {
+      if (i >= bytes.size() || std::string_view("HABCDmrJKX").find(bytes[i]) == std::string::npos) {
         return ::testing::AssertionFailure() << "unexpected CSI final at " << i;
       }
       ++i;
@@ -249,14 +275,14 @@ INSTANTIATE_TEST_SUITE_P(Modes, RendererModeTest,
 }
 
 TEST(TerminalRendererOutput, NoByteOfACellReachesTheTerminalAsAControl) {
-  for (ColourMode mode : {ColourMode::Ansi8, ColourMode::Ansi16, ColourMode::TrueColour}) {
+  for (const RendererCase& c : kRendererCases) {
     ScreenModel model = everyGlyphAndAttribute();
-    TerminalRenderer renderer(mode);
-    EXPECT_TRUE(onlyOwnControls(renderer.render(model)));
+    TerminalRenderer renderer = rendererFor(c);
+    EXPECT_TRUE(onlyOwnControls(frame(renderer, model)));
     model.shiftRows(2, 20, true, Cell{' ', 0});
     writeText(model, 20, 1, std::string("\x07\x08\x09\x0a\x0b\x0c\x0d\x1b\x7f\x9b\x9c\xff", 12),
               0x07);
-    EXPECT_TRUE(onlyOwnControls(renderer.render(model)));
+    EXPECT_TRUE(onlyOwnControls(frame(renderer, model)));
   }
 }
 
@@ -288,21 +314,21 @@ class BandScrollTest : public ::testing::TestWithParam<BandScrollCase> {};
 
 // A one-line move of the viewer costs about one row: the row, one cursor move and the scroll.
 TEST_P(BandScrollTest, CostsAboutOneRowOfOutput) {
-  for (ColourMode mode : {ColourMode::Ansi8, ColourMode::Ansi16, ColourMode::TrueColour}) {
+  for (const RendererCase& c : kRendererCases) {
+    const ColourMode mode = c.mode;
     ScreenModel model = viewerPage();
-    TerminalRenderer renderer(mode);
+    TerminalRenderer renderer = rendererFor(c);
     Emulator emulator;
-    emulator.feed(renderer.render(model));
+    emulator.feed(frame(renderer, model));
     const bool up = GetParam().up;
     model.shiftRows(2, 20, up, Cell{' ', 0});
     const int freeRow = up ? 20 : 2;
     writeText(model, freeRow, 1, std::string(80, ' '), makeAttr(7, 0, false));
     writeText(model, freeRow, 1, "Una riga nuova, anch'essa di fantasia.", makeAttr(7, 0, false));
-    const std::string frame = renderer.render(model);
-    model.clearPendingShifts();
-    emulator.feed(frame);
+    const std::string bytes = frame(renderer, model);
+    emulator.feed(bytes);
     EXPECT_TRUE(showsScreen(emulator, model, mode));
-    EXPECT_LE(frame.size(), 80u + 45u);
+    EXPECT_LE(bytes.size(), 80u + 45u);
   }
 }
 
@@ -313,10 +339,10 @@ INSTANTIATE_TEST_SUITE_P(Directions, BandScrollTest,
 
 TEST(TerminalRendererOutput, ManyShiftsOfABlankBandCostNothingToReplay) {
   ScreenModel model;
-  TerminalRenderer renderer(ColourMode::Ansi16);
-  renderer.render(model);
+  TerminalRenderer renderer(ColourMode::Ansi16, true, true);
+  frame(renderer, model);
   for (int i = 0; i < 10; ++i) model.shiftRows(2, 20, true, Cell{' ', 0x07});
-  EXPECT_EQ(renderer.render(model), "");
+  EXPECT_EQ(frame(renderer, model), "");
 }
 
 }  // namespace
