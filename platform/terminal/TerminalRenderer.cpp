@@ -121,6 +121,30 @@ std::string TerminalRenderer::render(const ScreenModel& screen,
   return out;
 }
 
+std::string TerminalRenderer::linesOf(const ScreenModel& screen, int rows, int width,
+                                      bool colours) const {
+  const auto showsSomething = [](const Cell& cell) {
+    const bool blankGlyph = isBlank(cell.glyph) || cell.glyph == 255;
+    return !blankGlyph || attrBackground(cell.attr) != 0;
+  };
+  TerminalRenderer writer(mode_, false, false);
+  std::string out;
+  width = std::clamp(width, 0, ScreenModel::Columns);
+  for (int row = 1; row <= std::min(rows, ScreenModel::Rows); ++row) {
+    int last = width;
+    while (last >= 1 && !showsSomething(screen.at(row, last))) --last;
+    for (int column = 1; column <= last; ++column) {
+      const Cell& cell = screen.at(row, column);
+      if (colours) writer.setPen(cell.attr, out);
+      appendUtf8Glyph(out, cell.glyph);
+    }
+    if (writer.pen_) out += "\x1b[0m";
+    writer.pen_.reset();
+    out += "\r\n";
+  }
+  return out;
+}
+
 std::string TerminalRenderer::renderChanges(const ScreenModel& screen,
                                             const std::vector<RowShift>& shifts) {
   std::string out;

@@ -54,6 +54,12 @@ class TerminalRenderer {
   // blank in the erased colour.
   std::string render(const ScreenModel& screen, const std::vector<RowShift>& shifts);
 
+  // Rows 1 to `rows` of `screen` as lines of text for the terminal's normal screen, where the
+  // program's last screen is left at its end: each row up to its last cell that shows anything
+  // (a glyph, or a background other than black) and at most `width` cells, in its colours when
+  // `colours` is set; then the colours reset and a line end.
+  std::string linesOf(const ScreenModel& screen, int rows, int width, bool colours) const;
+
   // Forgets what the terminal shows (after a resize, a stop, or someone else's output).
   void forget() noexcept { drawn_ = false; }
 

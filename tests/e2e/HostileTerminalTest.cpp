@@ -21,7 +21,8 @@
 namespace brugnafo::e2e {
 namespace {
 
-// The terminal's own cursor hide and show strings (defined at the end of the file).
+// The terminal's own cursor hide and show strings and alternate screen strings (defined at the
+// end of the file).
 std::vector<std::string> cursorStrings(const std::string& term);
 
 constexpr double kLoneEscDelay = 0.1;  // longer than the reader's wait for a lone Esc
@@ -340,7 +341,7 @@ std::vector<std::string> cursorStrings(const std::string& term) {
   std::vector<std::string> strings;
   int error = 0;
   if (setupterm(term.c_str(), STDOUT_FILENO, &error) != 0) return strings;
-  for (const char* name : {"civis", "cnorm", "cvvis"}) {
+  for (const char* name : {"civis", "cnorm", "cvvis", "smcup", "rmcup"}) {
     const char* value = tigetstr(name);
     if (value != nullptr && value != reinterpret_cast<char*>(-1)) strings.emplace_back(value);
   }
