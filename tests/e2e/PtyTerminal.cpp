@@ -117,6 +117,7 @@ PtyTerminal::PtyTerminal(TerminalOptions options) : options_(std::move(options))
     return c;
   }();
   vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);  // as xterm: smcup and rmcup switch screens
   // Bold shows bright, as on xterm and the Linux console.
   vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 1);
   vterm_screen_reset(screen_, 1);
@@ -194,7 +195,14 @@ int PtyTerminal::onTermProp(VTermProp prop, VTermValue* value, void* self) {
   if (prop == VTERM_PROP_CURSORVISIBLE) {
     static_cast<PtyTerminal*>(self)->cursorVisible_ = value->boolean != 0;
   }
+  if (prop == VTERM_PROP_ALTSCREEN) {
+    static_cast<PtyTerminal*>(self)->altScreen_ = value->boolean != 0;
+  }
   return 1;
+}
+
+void PtyTerminal::showShellOutput(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
 void PtyTerminal::feed(const char* bytes, std::size_t length) {

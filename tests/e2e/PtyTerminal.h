@@ -93,6 +93,10 @@ class PtyTerminal {
   // The pseudo-terminal's settings as the program left them (read through the master).
   termios settings() const;
   bool cursorVisible() const { return cursorVisible_; }
+  // Whether the emulator shows its alternate screen.
+  bool onAltScreen() const { return altScreen_; }
+  // Shows `bytes` on the emulator as output written before the program started (a shell's).
+  void showShellOutput(std::string_view bytes);
   // The cursor, 1-based.
   int cursorRow() const;
   int cursorColumn() const;
@@ -117,6 +121,7 @@ class PtyTerminal {
   pid_t pid_ = -1;
   std::optional<int> status_;
   bool cursorVisible_ = true;
+  bool altScreen_ = false;
   std::string output_;
 };
 
