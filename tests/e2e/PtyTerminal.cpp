@@ -61,7 +61,7 @@ std::vector<std::string> programEnvironment(const TerminalOptions& options) {
     const std::string_view entry(*e);
     const auto name = entry.substr(0, entry.find('='));
     if (name == "TERM" || name == "COLORTERM" || name == "LINES" || name == "COLUMNS" ||
-        name == "BRUGNAFO_SOUND") {
+        name == "BRUGNAFO_SOUND" || name == "ESCDELAY") {
       continue;
     }
     env.emplace_back(entry);
@@ -69,6 +69,7 @@ std::vector<std::string> programEnvironment(const TerminalOptions& options) {
   if (!options.term.empty()) env.push_back("TERM=" + options.term);
   if (!options.colorterm.empty()) env.push_back("COLORTERM=" + options.colorterm);
   env.emplace_back("BRUGNAFO_SOUND=off");
+  for (const std::string& extra : options.environment) env.push_back(extra);
   return env;
 }
 

@@ -34,8 +34,9 @@ class ScratchDirectory {
 struct TerminalOptions {
   int rows = 25;
   int columns = 80;
-  std::string term = "xterm-256color";  // empty: TERM unset
-  std::string colorterm;                // empty: COLORTERM unset
+  std::string term = "xterm-256color";   // empty: TERM unset
+  std::string colorterm;                 // empty: COLORTERM unset
+  std::vector<std::string> environment;  // more NAME=value entries (ESCDELAY is unset otherwise)
 };
 
 // One cell as the emulator shows it.
