@@ -25,7 +25,7 @@ namespace {
 // end of the file).
 std::vector<std::string> cursorStrings(const std::string& term);
 
-constexpr double kLoneEscDelay = 0.1;  // longer than the reader's wait for a lone Esc
+constexpr double kLoneEscDelay = 0.2;  // longer than the reader's wait for a lone Esc (0.1 s)
 
 // Row text as the terminal shows CP437 bytes: each byte's glyph, then blanks to column 80.
 std::string shownRow(const std::string& cp437) {

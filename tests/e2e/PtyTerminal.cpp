@@ -161,6 +161,11 @@ void PtyTerminal::start(const std::string& program, const std::filesystem::path&
   fcntl(master_, F_SETFD, FD_CLOEXEC);
 }
 
+int PtyTerminal::openSlave() const {
+  const char* name = ptsname(master_);
+  return name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
 void PtyTerminal::pressKey(VTermKey key) {
   vterm_keyboard_key(vt_, key, VTERM_MOD_NONE);
 }

@@ -67,6 +67,9 @@ class PtyTerminal {
   void start(const std::string& program, const std::filesystem::path& directory);
 
   void pressKey(VTermKey key);
+  // Opens the program's side of the pseudo-terminal once more (not as a controlling terminal),
+  // for a test to act on it as the system would; -1 on failure. The caller closes it.
+  int openSlave() const;
   void typeText(std::string_view utf8);
   void typeBytes(std::string_view bytes);
 
@@ -104,6 +107,9 @@ class PtyTerminal {
   // Probes the emulator with line feeds and reverse indexes from every row: true when no
   // scrolling region is left set. Moves the emulator's cursor; use once the program has ended.
   bool scrollRegionIsReset();
+
+  // The program's process id (-1 before start()).
+  pid_t pid() const { return pid_; }
 
   // Bytes the program has written so far.
   std::size_t outputSize() const { return output_.size(); }
