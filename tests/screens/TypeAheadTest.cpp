@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "editions/Edition.h"
+#include "editions/Editions.h"
 #include "platform/Cp437.h"
 #include "platform/FileStore.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
-#include "shell/ProgramState.h"
+#include "state/ProgramState.h"
 #include "tests/support/Golden.h"
 #include "tests/support/HeadlessHost.h"
 #include "tests/support/ProgramFixture.h"
@@ -71,7 +71,8 @@ TEST(PrinterFaultTypeAheadTest, FaultPromptIsShownBeforeTheAnswerTypedAheadActs)
   ProgramState state{issue8Edition(), console, files};
   testing::ScriptedPrinterPort port;
   PrinterChannel channel{port};
-  state.printer = &channel;
+  PrintJob job{channel};
+  state.printing = &job;
   state.currentFile = "00";
   state.lineTable.set(1, "Una riga di prova");
   state.lineTable.set(2, std::string(72, ' '));
@@ -80,7 +81,7 @@ TEST(PrinterFaultTypeAheadTest, FaultPromptIsShownBeforeTheAnswerTypedAheadActs)
   TextViewer(state).drawPage();
   port.refuseAt(0, 27);
   host.typeText("q");  // typed together with the p that started the job
-  printText(state);
+  job.printText(state);
   EXPECT_TRUE(everShown(host, 25, 1, "Stampante fuori linea  Q=abortisce  R=riprova "));
   EXPECT_EQ(console.pollKey(), "") << "the q answered the prompt";
 }
