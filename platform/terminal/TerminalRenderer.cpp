@@ -228,11 +228,17 @@ int TerminalRenderer::drawBlanks(const ScreenModel& screen, int row, int column,
   moveTo(screen, row, column, out);
   setBackground(background, next, out);
 
+  // Spaces leave the cursor after the run, where the next change often is; an erase leaves it
+  // at the run's start, so it costs a move on when something right after the run differs.
+  const bool changeFollows =
+      last < ScreenModel::Columns && !looksSame(shown_[row - 1][last], screen.at(row, last + 1));
   enum class Way { Spaces, EraseCharacters, EraseLine } way = Way::Spaces;
   std::size_t cost = static_cast<std::size_t>(count);
-  if (backColourErase_ && eraseCharacters_ && csi(count, 'X').size() <= cost) {
+  const std::size_t eraseCost =
+      csi(count, 'X').size() + (changeFollows ? csi(count, 'C').size() : 0);
+  if (backColourErase_ && eraseCharacters_ && eraseCost < cost) {
     way = Way::EraseCharacters;
-    cost = csi(count, 'X').size();
+    cost = eraseCost;
   }
   if (backColourErase_ && runEnd == ScreenModel::Columns && 3 <= cost) way = Way::EraseLine;
 

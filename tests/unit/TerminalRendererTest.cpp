@@ -345,5 +345,80 @@ TEST(TerminalRendererOutput, ManyShiftsOfABlankBandCostNothingToReplay) {
   EXPECT_EQ(frame(renderer, model), "");
 }
 
+// A blank shows only its background: blanks that differ only in their foreground are already
+// right on the terminal.
+TEST(TerminalRendererOutput, BlanksThatDifferOnlyInForegroundCostNothing) {
+  for (const RendererCase& c : kRendererCases) {
+    ScreenModel model = viewerPage();
+    TerminalRenderer renderer = rendererFor(c);
+    frame(renderer, model);
+    for (int row = 1; row <= ScreenModel::Rows; ++row) {
+      for (int column = 1; column <= ScreenModel::Columns; ++column) {
+        Cell& cell = model.at(row, column);
+        if (cell.glyph == ' ')
+          cell = Cell{column % 2 ? std::uint8_t{0} : std::uint8_t{' '},
+                      makeAttr((row + column) % 16, attrBackground(cell.attr), column % 3 == 0)};
+      }
+    }
+    EXPECT_EQ(frame(renderer, model), "") << modeName(c.mode);
+  }
+}
+
+// A screen cleared to one colour with a line on it: with bce the terminal is erased in that
+// colour and only the line is written; without, the blanks are written as spaces. Both show
+// the same cells.
+TEST(TerminalRendererOutput, ClearedScreenIsErasedWhereTheTerminalHasBce) {
+  for (const RendererCase& c : kRendererCases) {
+    ScreenModel model = everyGlyphAndAttribute();
+    TerminalRenderer renderer = rendererFor(c);
+    Emulator emulator;
+    emulator.feed(frame(renderer, model));
+    model.fill(Cell{' ', makeAttr(7, 0, false)});
+    writeText(model, 1, 1, "Una riga sola, di prova.", makeAttr(14, 1, false));
+    const std::string bytes = frame(renderer, model);
+    emulator.feed(bytes);
+    EXPECT_TRUE(showsScreen(emulator, model, c.mode)) << modeName(c.mode);
+    if (c.backColourErase) {
+      EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos);
+      EXPECT_LE(bytes.size(), 80u) << modeName(c.mode);
+    } else {
+      EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << "erasing would paint default colours";
+      EXPECT_GE(bytes.size(), 2000u - 24u);
+    }
+  }
+}
+
+// Down on a text of short rows: the band scroll sets the scrolling region once and keeps it;
+// with bce the freed row comes in blank and only the new row's text is written.
+TEST(TerminalRendererOutput, DownKeepsTheRegionAndWritesOnlyTheNewText) {
+  for (const RendererCase& c : kRendererCases) {
+    ScreenModel model;
+    model.fill(Cell{' ', makeAttr(7, 0, false)});
+    for (int row = 2; row <= 20; ++row)
+      writeText(model, row, 1, "riga corta " + std::to_string(row), 0x07);
+    writeText(model, 23, 1, std::string(79, '#'), makeAttr(7, 1, false));
+    TerminalRenderer renderer = rendererFor(c);
+    Emulator emulator;
+    emulator.feed(frame(renderer, model));
+    std::vector<std::string> frames;
+    for (int line = 21; line <= 23; ++line) {
+      model.shiftRows(2, 20, true, Cell{' ', 0});
+      writeText(model, 20, 1, std::string(80, ' '), makeAttr(7, 0, false));
+      writeText(model, 20, 1, "riga corta " + std::to_string(line), 0x07);
+      frames.push_back(frame(renderer, model));
+      emulator.feed(frames.back());
+      ASSERT_TRUE(showsScreen(emulator, model, c.mode)) << modeName(c.mode) << " line " << line;
+    }
+    EXPECT_NE(frames[0].find("\x1b[2;20r"), std::string::npos);
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+      EXPECT_EQ(frames[i].find("\x1b[2;20r"), std::string::npos) << "the region is set again";
+      EXPECT_EQ(frames[i].find("\x1b[r"), std::string::npos) << "the region is reset";
+      if (c.backColourErase) {
+        EXPECT_LE(frames[i].size(), 13u + 8u) << modeName(c.mode);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brugnafo
