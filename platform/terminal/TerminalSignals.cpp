@@ -23,7 +23,6 @@ constexpr std::array<int, 20> kFixedEndingSignals = {
     SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, SIGBUS,    SIGFPE,  SIGABRT, SIGILL, SIGTRAP,
     SIGSYS,  SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR, SIGSTKFLT};
 constexpr std::array<int, 2> kIgnoredSignals = {SIGPIPE, SIGXFSZ};
-constexpr std::array<int, 3> kNotingSignals = {SIGTSTP, SIGCONT, SIGWINCH};
 constexpr int kMaxSignal = 65;
 
 // A signal handler can reach nothing but globals. Restore bytes are double-buffered: the
