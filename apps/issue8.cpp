@@ -1,9 +1,10 @@
 // The issue-8 reader: its edition, with printing on the printer the environment names.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <memory>
 
 #include "apps/ReaderMain.h"
 #include "editions/Editions.h"
-#include "platform/printer/LinuxPrinterPort.h"
+#include "platform/printer/PrinterChoice.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 
