@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -20,7 +21,9 @@ long long nowMilliseconds() noexcept {
 }  // namespace
 
 bool writeWithin(int fd, const char* bytes, std::size_t length, int milliseconds) noexcept {
-  const long long deadline = nowMilliseconds() + milliseconds;
+  const long long start = nowMilliseconds();
+  const long long end = start + static_cast<long long>(milliseconds) * kMostWaitsInAll;
+  long long deadline = start + milliseconds;
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   bool complete = true;
@@ -29,6 +32,7 @@ bool writeWithin(int fd, const char* bytes, std::size_t length, int milliseconds
     if (n > 0) {
       bytes += n;
       length -= static_cast<std::size_t>(n);
+      deadline = std::min(nowMilliseconds() + milliseconds, end);  // it is taking output
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -5,9 +5,13 @@
 
 namespace brugnafo {
 
-// Writes `length` bytes to `fd`, waiting at most `milliseconds` in all for a terminal that does
-// not take them (a stalled link, output stopped by XOFF). The descriptor is made non-blocking
-// for the while and put back as it was. True when every byte went out. Async-signal-safe.
+// A slow terminal still taking output may take this many times the wait below in all.
+inline constexpr int kMostWaitsInAll = 10;
+
+// Writes `length` bytes to `fd`, giving up when the terminal takes nothing for `milliseconds`
+// (a stalled link, output stopped by XOFF), or after kMostWaitsInAll times that in all. The
+// descriptor is made non-blocking for the while and put back as it was. True when every byte
+// went out. Async-signal-safe.
 bool writeWithin(int fd, const char* bytes, std::size_t length, int milliseconds) noexcept;
 
 }  // namespace brugnafo
