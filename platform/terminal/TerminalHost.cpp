@@ -203,7 +203,8 @@ void TerminalHost::readInput(KeyQueue& keys) {
     return;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-  throw ProgramEnd::terminalLost();  // end of input, hang-up or a read error: nobody is typing any more
+  // End of input, a hang-up or a read error: nobody is typing any more.
+  throw ProgramEnd::terminalLost();
 }
 
 void TerminalHost::flushEscIfDue(KeyQueue& keys) {

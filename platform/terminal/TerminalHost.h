@@ -35,8 +35,8 @@ namespace brugnafo {
 //    copy, so an ending signal writes them without building anything.
 // 4. restore() at the end writes a last frame and the same bytes, then the saved settings.
 //
-// Throws ProgramEnd::terminalLost() from collectKeys, wait, present and ringBell when the terminal is gone
-// (end of input, hang-up, a failed write).
+// Throws ProgramEnd::terminalLost() from collectKeys, wait, present and ringBell when the terminal
+// is gone (end of input, hang-up, a failed write).
 class TerminalHost final : public ConsoleHost {
  public:
   ~TerminalHost() override;

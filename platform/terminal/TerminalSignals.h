@@ -15,9 +15,10 @@ namespace brugnafo {
 // the real-time signals) gives the terminal back and then ends the process by that signal's
 // default action. While the terminal is given back every such signal is blocked, so a second
 // one cannot cut the restore short, and the restore waits on a terminal that takes no output
-// for at most kGiveBackMilliseconds (a slow one that keeps taking it, ten times that in all). A signal that was ignored at the start stays ignored.
-// SIGPIPE and SIGXFSZ are ignored, so a write past a file size limit or into a closed pipe fails
-// with an error (EFBIG, EPIPE) that its caller reports, instead of ending the program.
+// for at most kGiveBackMilliseconds (a slow one that keeps taking it, ten times that in all). A
+// signal that was ignored at the start stays ignored. SIGPIPE and SIGXFSZ are ignored, so a write
+// past a file size limit or into a closed pipe fails with an error (EFBIG, EPIPE) that its caller
+// reports, instead of ending the program.
 //
 // SIGTSTP writes the stop bytes, puts back the saved settings and stops; on resuming it takes
 // raw mode again and notes a resume (SIGCONT does the same). SIGWINCH only notes a resize.
