@@ -142,16 +142,17 @@ TEST_F(MannersTest, KeysTypedWhileTheSizeNoticeShowsAreNotActedOn) {
   EXPECT_TRUE(terminal_->waitForText(1, 1, kLettereNotice)) << terminal_->rowText(1);
 }
 
-// Forty Downs at the end of a text, more than the fifteen the buffer keeps: the rest are
-// dropped with a bell, and the reader takes End soon after.
+// Forty Ups at the top of a text, more than the fifteen the buffer keeps: each Up taken sounds
+// the bound tone (a tick long) while the rest arrive at once, so keys are dropped with a bell;
+// the reader takes End soon after.
 TEST_F(MannersTest, KeysPastAFullBufferAreDroppedWithABell) {
   directory_.write("00", shortText(3));
   startReader();
   toViewer();
   const std::size_t before = terminal_->outputSize();
-  std::string downs;
-  for (int i = 0; i < 40; ++i) downs += "\x1b[B";
-  terminal_->typeBytes(downs);
+  std::string ups;
+  for (int i = 0; i < 40; ++i) ups += "\x1b[A";
+  terminal_->typeBytes(ups);
   ASSERT_TRUE(terminal_->waitFor([&] {
     return terminal_->outputSince(before).find('\a') != std::string::npos;
   })) << "no bell for the dropped keys";
