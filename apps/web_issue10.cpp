@@ -1,0 +1,6 @@
+// The issue-10 reader in the browser: its edition, without printing.
+#include "apps/WebReaderMain.h"
+
+int main() {
+  brugnafo::webReaderMain(brugnafo::issue10Edition(), false);
+}

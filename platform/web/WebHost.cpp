@@ -1,0 +1,90 @@
+// The browser's console host: waits suspend through Asyncify, so the program never busy-waits.
+#include "platform/web/WebHost.h"
+
+#include <emscripten.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/Cp437.h"
+#include "platform/web/WebBridge.h"
+
+namespace brugnafo {
+namespace {
+
+KeyText keyFromCode(int code) {
+  if (code >= 256) return extendedKey(static_cast<unsigned char>(code - 256));
+  return KeyText(1, static_cast<char>(code));
+}
+
+const std::uint8_t* cellBytes(const ScreenModel& screen) {
+  static_assert(sizeof(Cell) == 2);
+  return &screen.at(1, 1).glyph;
+}
+
+}  // namespace
+
+std::string screenRowsText(const ScreenModel& screen) {
+  std::string text;
+  for (int row = 1; row <= ScreenModel::Rows; ++row) {
+    int last = ScreenModel::Columns;
+    while (last > 0 && (screen.at(row, last).glyph == ' ' || screen.at(row, last).glyph == 0))
+      --last;
+    for (int column = 1; column <= last; ++column)
+      appendUtf8Glyph(text, screen.at(row, column).glyph);
+    text += '\n';
+  }
+  return text;
+}
+
+double WebHost::now() {
+  return emscripten_get_now() / 1000.0;
+}
+
+void WebHost::collectKeys(KeyQueue& keys) {
+  for (int code = brugnafo_web_take_key(); code >= 0; code = brugnafo_web_take_key()) {
+    if (keys.size() >= kKeyBufferSize) {
+      ringBell();
+      continue;
+    }
+    keys.push_back(keyFromCode(code));
+  }
+}
+
+void WebHost::present(ScreenModel& screen) {
+  screen.clearPendingShifts();  // the canvas redraws changed cells; it has no scrolling of its own
+  if (anyShown_ && std::memcmp(cellBytes(screen), cellBytes(shown_), 2 * 80 * 25) == 0) return;
+  shown_ = screen;
+  shown_.clearPendingShifts();
+  anyShown_ = true;
+  const std::string rows = screenRowsText(screen);
+  brugnafo_web_present(cellBytes(screen), rows.c_str());
+}
+
+void WebHost::wait(double deadline, KeyQueue& keys) {
+  if (beforeWait_) beforeWait_();
+  const double milliseconds = std::isinf(deadline) ? -1 : std::max(0.0, (deadline - now()) * 1000);
+  brugnafo_web_wait(milliseconds);
+  if (brugnafo_web_restart_asked()) throw WebRestart{};
+  collectKeys(keys);
+}
+
+void WebHost::ringBell() {
+  const double at = now();
+  if (lastBell_ >= 0 && at - lastBell_ < kBellInterval) return;
+  lastBell_ = at;
+  brugnafo_web_bell();
+}
+
+std::string WebHost::diskDirectory() {
+  char buffer[512] = {};
+  brugnafo_web_disk_directory(buffer, sizeof buffer);
+  return buffer;
+}
+
+void WebHost::waitForRestart(int status) {
+  if (beforeWait_) beforeWait_();
+  brugnafo_web_wait_for_restart(status);
+}
+
+}  // namespace brugnafo

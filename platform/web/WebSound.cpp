@@ -1,0 +1,12 @@
+// Hands each tone to the page, which sounds it once the browser allows audio.
+#include "platform/web/WebSound.h"
+
+#include "platform/web/WebBridge.h"
+
+namespace brugnafo {
+
+void WebSound::startTone(double hz, double seconds) {
+  brugnafo_web_tone(hz, seconds);
+}
+
+}  // namespace brugnafo
