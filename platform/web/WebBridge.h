@@ -5,6 +5,8 @@
 #include <cstdint>
 
 extern "C" {
+// Gives the page the 16 colours (red, green, blue bytes) and the code point of each CP437 byte.
+void brugnafo_web_set_tables(const std::uint8_t* palette, const std::uint32_t* codePoints);
 // Suspends the program (through Asyncify) until a key arrives, a restart is asked for or
 // `milliseconds` have passed (negative: no time limit).
 void brugnafo_web_wait(double milliseconds);

@@ -3,10 +3,13 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
 #include "platform/Cp437.h"
+#include "platform/VgaPalette.h"
 #include "platform/web/WebBridge.h"
 
 namespace brugnafo {
@@ -35,6 +38,19 @@ std::string screenRowsText(const ScreenModel& screen) {
     text += '\n';
   }
   return text;
+}
+
+WebHost::WebHost() {
+  std::array<std::uint8_t, 48> palette{};
+  for (int colour = 0; colour < 16; ++colour) {
+    palette[3 * colour] = kVgaPalette[colour].red;
+    palette[3 * colour + 1] = kVgaPalette[colour].green;
+    palette[3 * colour + 2] = kVgaPalette[colour].blue;
+  }
+  std::array<std::uint32_t, 256> codePoints{};
+  for (int byte = 0; byte < 256; ++byte)
+    codePoints[byte] = cp437Glyph(static_cast<std::uint8_t>(byte));
+  brugnafo_web_set_tables(palette.data(), codePoints.data());
 }
 
 double WebHost::now() {

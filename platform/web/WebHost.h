@@ -17,6 +17,9 @@ class WebHost final : public ConsoleHost {
   static constexpr std::size_t kKeyBufferSize = 15;
   static constexpr double kBellInterval = 0.1;
 
+  // Hands the page the palette and the glyphs' code points it draws and reads keys with.
+  WebHost();
+
   double now() override;
   void collectKeys(KeyQueue& keys) override;
   void present(ScreenModel& screen) override;
