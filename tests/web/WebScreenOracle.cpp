@@ -1,17 +1,22 @@
-// Runs a reader headless on a copy of a disk with scripted keys and prints the last screen, so
-// the browser tests can compare the web edition's cells with the native program's.
+// Runs a reader headless on a copy of a disk with scripted keys and prints what it did as JSON, so
+// the browser tests can compare the web edition's cells, tones and printout with the native
+// program's.
 //
 //   brugnafo-web-oracle issue8|issue10 DISK [--delete NAME]... KEY...
 //   KEY: Up, Down, Home, End, Esc, Enter, or one character
-// Prints 25 lines of 80 glyph bytes in hex, 25 lines of attributes in hex, then "status N"
-// (-1 while the reader still waits for a key).
+// Prints {"glyphs": [2000 bytes], "attrs": [...], "status": N (-1 while the reader still waits
+// for a key), "tones": [[hz, seconds]...], "printer": [bytes], "codePoints": [256 glyphs],
+// "files": [the file names of entries A to V]}.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/Cp437.h"
 #include "platform/KeyText.h"
+#include "printing/PrinterChannel.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/ScriptedPrinterPort.h"
 
 namespace {
 
@@ -28,14 +33,24 @@ KeyText keyFromName(const std::string& name) {
   throw std::runtime_error("unknown key " + name);
 }
 
-void printHexRows(const ScreenModel& screen, bool attrs) {
+void printCells(const ScreenModel& screen, bool attrs) {
+  const char* separator = "";
   for (int row = 1; row <= ScreenModel::Rows; ++row) {
     for (int column = 1; column <= ScreenModel::Columns; ++column) {
       const Cell& cell = screen.at(row, column);
-      std::printf("%02x", attrs ? cell.attr : cell.glyph);
+      std::printf("%s%d", separator, attrs ? cell.attr : cell.glyph);
+      separator = ",";
     }
-    std::printf("\n");
   }
+}
+
+std::string jsonString(const std::string& cp437) {
+  std::string out = "\"";
+  for (const char c : cp437ToUtf8(cp437)) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
 }
 
 }  // namespace
@@ -46,8 +61,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const std::string edition = argv[1];
-    testing::ReaderFixture reader(edition == "issue8" ? issue8Edition() : issue10Edition());
+    const std::string name = argv[1];
+    const Edition& edition = name == "issue8" ? issue8Edition() : issue10Edition();
+    testing::ReaderFixture reader(edition);
+    testing::ScriptedPrinterPort port;
+    PrinterChannel channel(port);
+    if (edition.printJob) reader.state->printer = &channel;
     for (const auto& entry : std::filesystem::directory_iterator(argv[2]))
       std::filesystem::copy_file(entry.path(), reader.disk.path() / entry.path().filename());
     double at = 0;
@@ -60,9 +79,30 @@ int main(int argc, char** argv) {
       reader.host.type(keyFromName(arg), at += 10);  // ten virtual seconds: every tone has ended
     }
     const int status = reader.run();
-    printHexRows(reader.screen(), false);
-    printHexRows(reader.screen(), true);
-    std::printf("status %d\n", status);
+    std::printf("{\"glyphs\": [");
+    printCells(reader.screen(), false);
+    std::printf("],\n\"attrs\": [");
+    printCells(reader.screen(), true);
+    std::printf("],\n\"status\": %d,\n\"tones\": [", status);
+    const char* separator = "";
+    for (const auto& tone : reader.sound.tones()) {
+      std::printf("%s[%.17g, %.17g]", separator, tone.hz, tone.seconds);
+      separator = ",";
+    }
+    std::printf("],\n\"printer\": [");
+    separator = "";
+    for (const char byte : port.taken()) {
+      std::printf("%s%d", separator, static_cast<unsigned char>(byte));
+      separator = ",";
+    }
+    std::printf("],\n\"codePoints\": [");
+    for (int byte = 0; byte < 256; ++byte)
+      std::printf("%s%u", byte ? "," : "",
+                  static_cast<unsigned>(cp437Glyph(static_cast<std::uint8_t>(byte))));
+    std::printf("],\n\"files\": [");
+    for (std::size_t entry = 0; entry < edition.contents.size(); ++entry)
+      std::printf("%s%s", entry ? "," : "", jsonString(edition.contents[entry].fileName).c_str());
+    std::printf("]}\n");
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", argv[0], e.what());

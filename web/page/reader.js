@@ -59,11 +59,13 @@
   let audio = null;
   let idleWaiters = [];
   let lastPrintUrl = null;
+  let fileSystem = null;
 
   // What the tests read: the screen model, the frames, the tones and the printouts.
   const probe = {
     edition,
     frames: 0,
+    starts: 0,
     lastFrameAt: 0,
     titleDrawnAt: 0,
     tones: [],
@@ -83,12 +85,17 @@
     },
     // Resolves once the program waits for a key with none queued.
     whenIdle() {
-      if (waitingForKey && keys.length === 0) return Promise.resolve();
+      if ((waitingForKey && keys.length === 0) || probe.state === 'ended') return Promise.resolve();
       return new Promise((resolve) => idleWaiters.push(resolve));
     },
-    whenEnded() {
-      if (probe.state === 'ended') return Promise.resolve();
-      return new Promise((resolve) => idleWaiters.push(() => probe.whenEnded().then(resolve)));
+    // The files of the disk being read, with their lengths.
+    diskFiles() {
+      if (!fileSystem) return {};
+      const files = {};
+      for (const name of fileSystem.readdir(directory)) {
+        if (name !== '.' && name !== '..') files[name] = fileSystem.stat(`${directory}/${name}`).size;
+      }
+      return files;
     },
   };
   window.brugnafo = probe;
@@ -410,6 +417,8 @@
       link.click();
     },
     diskDirectory(FS) {
+      fileSystem = FS;
+      probe.starts += 1;
       restart = false;
       keys = [];
       if (pendingFolder) {
