@@ -402,7 +402,7 @@
       squareWave(hz, seconds);
     },
     bell() {
-      probe.tones.push({ hz: kBellHz, seconds: kBellSeconds, bell: true });
+      probe.tones.push({ hz: kBellHz, seconds: kBellSeconds, bell: true, at: performance.now() });
       squareWave(kBellHz, kBellSeconds);
     },
     print(text) {
