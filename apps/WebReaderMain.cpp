@@ -1,37 +1,38 @@
-// The browser edition's main loop over WebHost, WebSound and the browser's printer.
+// The browser edition's main loop over WebHost and WebSound.
 #include "apps/WebReaderMain.h"
 
 #include "platform/Console.h"
 #include "platform/FileStore.h"
+#include "platform/PlatformError.h"
+#include "platform/ProgramEnd.h"
 #include "platform/web/WebHost.h"
-#include "platform/web/WebPrinterPort.h"
 #include "platform/web/WebSound.h"
-#include "printing/PrinterChannel.h"
 #include "shell/Program.h"
-#include "shell/ProgramState.h"
+#include "state/ProgramState.h"
 
 namespace brugnafo {
 
-void webReaderMain(const Edition& edition, bool printing) {
+void webReaderMain(const Edition& edition, TextPrinting* printing,
+                   std::function<void()> beforeWait) {
   WebHost host;
   WebSound sound;
+  host.setBeforeWait(std::move(beforeWait));
   for (;;) {
-    // Each start is a fresh run: new screen, new state, the printer's column back at 0.
-    WebPrinterPort port;
-    PrinterChannel channel(port);
-    host.setBeforeWait([&port] { port.handOver(); });
+    // Each start is a fresh run: new screen and state over the disk the page names.
     Console console(host, sound);
     try {
       FileStore files(host.diskDirectory());
-      ProgramState state(edition, console, files);
-      if (printing) state.printer = &channel;
+      ProgramState state(edition, console, files, printing);
       const int status = runProgram(state);
       host.present(console.screen());
       host.waitForRestart(status);
     } catch (const WebRestart&) {
       // The page asked for a new start in the middle of a run.
+    } catch (const PlatformError&) {
+      // The disk's folder could not be opened: the page offers a new start.
+      host.present(console.screen());
+      host.waitForRestart(ExitStatus::Failure);
     }
-    host.setBeforeWait(nullptr);
   }
 }
 

@@ -1,12 +1,18 @@
 // The common main of the browser edition: the web back ends, the run, and a new start on request.
 #pragma once
 
-#include "editions/Edition.h"
+#include <functional>
+
+#include "state/Edition.h"
+#include "state/TextPrinting.h"
 
 namespace brugnafo {
 
 // Runs the reader for ever: after the end (Esc) the last screen stays until the page asks for a
 // new start, which reads the disk afresh (the sample disk, or a folder the user opened).
-[[noreturn]] void webReaderMain(const Edition& edition, bool printing);
+// `printing` is the printing part of an edition with printing, or null; `beforeWait` runs each
+// time the program is about to wait, when a print job written meanwhile is complete.
+[[noreturn]] void webReaderMain(const Edition& edition, TextPrinting* printing,
+                                std::function<void()> beforeWait);
 
 }  // namespace brugnafo

@@ -1,6 +1,14 @@
 // The issue-8 reader in the browser: its edition, printing to a download and the print dialog.
 #include "apps/WebReaderMain.h"
+#include "editions/Editions.h"
+#include "platform/web/WebPrinterPort.h"
+#include "printing/PrintJob.h"
+#include "printing/PrinterChannel.h"
 
 int main() {
-  brugnafo::webReaderMain(brugnafo::issue8Edition(), true);
+  // The printing part lives for the whole page, as on the PC for the whole run.
+  brugnafo::WebPrinterPort port;
+  brugnafo::PrinterChannel channel(port);
+  brugnafo::PrintJob printing(channel);
+  brugnafo::webReaderMain(brugnafo::issue8Edition(), &printing, [&port] { port.handOver(); });
 }

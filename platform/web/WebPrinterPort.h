@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/printer/PrinterPort.h"
+#include "platform/PrinterPort.h"
 
 namespace brugnafo {
 

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "editions/Editions.h"
 #include "platform/Cp437.h"
 #include "platform/KeyText.h"
+#include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/ScriptedPrinterPort.h"
@@ -66,7 +68,8 @@ int main(int argc, char** argv) {
     testing::ReaderFixture reader(edition);
     testing::ScriptedPrinterPort port;
     PrinterChannel channel(port);
-    if (edition.printJob) reader.state->printer = &channel;
+    PrintJob printing(channel);
+    if (&edition == &issue8Edition()) reader.state->printing = &printing;
     for (const auto& entry : std::filesystem::directory_iterator(argv[2]))
       std::filesystem::copy_file(entry.path(), reader.disk.path() / entry.path().filename());
     double at = 0;
