@@ -8,6 +8,7 @@ cmake -S "$root" -B "$build" -DBRUGNAFO_WERROR=ON "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 300
+"$root/web/run-tests" "$build"  # the browser edition, in headless Chromium
 if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then "$root/tools/check-package"; fi
 
 # ---- CI only: the suite under AddressSanitizer and UBSan, then a short fuzzing run ----------

@@ -207,6 +207,7 @@
     const code = keyCode(event);
     if (code < 0) return;
     event.preventDefault();
+    probe.keyEventAt = event.timeStamp;
     queueKey(code);
   }
 
