@@ -344,3 +344,23 @@ test('issue10 has no printing: P does nothing', async () => {
   assert.equal(await page.$eval('#printed', (panel) => panel.hidden), true);
   await page.close();
 });
+
+test('a folder dropped on the page is read as the disk', async () => {
+  const page = await openReader(session, 'issue10');
+  const starts = await page.evaluate(() => window.brugnafo.starts);
+  await page.evaluate(() => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File(['Testo trascinato\r\nsulla pagina\r\n'], '00'));
+    transfer.items.add(new File(['1\r\n'], 'brucolor.xam'));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true,
+      cancelable: true }));
+  });
+  await page.waitForFunction((before) => window.brugnafo.starts > before, {}, starts);
+  await page.evaluate(() => window.brugnafo.whenIdle());
+  assert.deepEqual(await page.evaluate(() => window.brugnafo.diskFiles()), { '00': 32, 'brucolor.xam': 3 });
+  await press(page, [' ']);
+  const rows = await rowsOf(page);
+  assert.equal(rows[1], 'Testo trascinato');
+  assert.equal(rows[2], 'sulla pagina');
+  await page.close();
+});
