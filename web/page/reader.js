@@ -69,6 +69,8 @@
     lastFrameAt: 0,
     titleDrawnAt: 0,
     tones: [],
+    sounded: 0, // tones handed to WebAudio
+    audioState: () => (audio ? audio.state : 'none'),
     prints: [],
     state: 'loading',
     cells() {
@@ -183,15 +185,21 @@
   // ---- Keys --------------------------------------------------------------------------------
 
   function keyCode(event) {
-    if (event.ctrlKey || event.metaKey) return -1; // the browser's own shortcuts
+    // AltGr types characters (Ctrl+Alt on some systems); Ctrl or Meta alone are the browser's.
+    const altGraph = event.getModifierState && event.getModifierState('AltGraph');
+    const typing = altGraph || (event.ctrlKey && event.altKey);
+    if (!typing && (event.ctrlKey || event.metaKey)) return -1;
     if (event.key in kScanCodes) return event.altKey ? kExtended : kExtended + kScanCodes[event.key];
     if (event.key in kControlKeys) return kControlKeys[event.key];
     const points = Array.from(event.key);
     if (points.length !== 1) return -1; // Shift, Dead, Unidentified and the like
-    if (event.altKey) return kExtended; // Alt with a character: an extended key the reader ignores
+    if (event.altKey && !typing) return kExtended; // Alt with a character: an extended key
     const byte = byteOfCodePoint.get(points[0].codePointAt(0));
     return byte === undefined ? -1 : byte;
   }
+
+  // The key code a keydown event with these properties gives the reader (-1: none).
+  probe.keyCodeOf = (init) => keyCode(new KeyboardEvent('keydown', init));
 
   function queueKey(code) {
     startAudio();
@@ -271,6 +279,7 @@
     const start = audio.currentTime;
     oscillator.start(start);
     oscillator.stop(start + seconds);
+    probe.sounded += 1;
   }
 
   // ---- Disks -------------------------------------------------------------------------------

@@ -364,3 +364,72 @@ test('a folder dropped on the page is read as the disk', async () => {
   assert.equal(rows[2], 'sulla pagina');
   await page.close();
 });
+
+test('sound starts with the first key and the Sound box silences it, tones kept in time', async () => {
+  const files = oracle('issue10', []).files;
+  const disk = mkdtempSync(join(tmpdir(), 'brugnafo-web-sound-'));
+  try {
+    const from = join(sourceRoot, 'disks', 'issue10');
+    for (const name of readdirSync(from)) {
+      if (name !== files[2]) writeFileSync(join(disk, name), readFileSync(join(from, name)));
+    }
+    const page = await openReader(session, 'issue10');
+    assert.equal(await page.evaluate(() => window.brugnafo.audioState()), 'none');
+    await openFolder(page, disk);
+    await press(page, [' ', 'End', 'c']); // the first key starts the audio; C's text is missing
+    await page.waitForFunction(() => window.brugnafo.audioState() === 'running');
+    const heard = await page.evaluate(() => window.brugnafo.sounded);
+    const alarm = oracle('issue10', [' ', 'End', 'c'], { deletions: [files[2]] }).tones;
+    assert.ok(alarm.length > 0);
+    // The alarm's tones were all heard, besides End's bell.
+    assert.ok(heard >= alarm.length, `${heard} tones heard`);
+
+    await page.click('#sound');
+    assert.equal(await page.$eval('#sound', (box) => box.checked), false);
+    await page.focus('#screen');
+    const started = await page.evaluate(() => performance.now());
+    await press(page, [' ', 'c']);
+    const took = await page.evaluate((from) => performance.now() - from, started);
+    assert.equal(await page.evaluate(() => window.brugnafo.sounded), heard, 'nothing more is heard');
+    const tones = await page.evaluate(() => window.brugnafo.tones.filter((tone) => !tone.bell));
+    assert.deepEqual(tones.slice(-alarm.length).map((tone) => [tone.hz, tone.seconds]), alarm);
+    // The silent alarm still takes its time before the notice reads its key.
+    const length = alarm.reduce((sum, [, seconds]) => sum + seconds, 0) * 1000;
+    assert.ok(took >= length - alarm[alarm.length - 1][1] * 1000 - 5, `${took} ms for ${length} ms`);
+    await page.close();
+  } finally {
+    rmSync(disk, { recursive: true, force: true });
+  }
+});
+
+test('keyboard events become the PC key codes', async () => {
+  const page = await openReader(session, 'issue10');
+  const extended = (scan) => 256 + scan;
+  const cases = [
+    [{ key: 'ArrowUp' }, extended(72)],
+    [{ key: 'ArrowDown' }, extended(80)],
+    [{ key: 'Home' }, extended(71)],
+    [{ key: 'End' }, extended(79)],
+    [{ key: 'PageDown' }, extended(81)],
+    [{ key: 'F1' }, extended(59)],
+    [{ key: 'F12' }, extended(134)],
+    [{ key: 'Escape' }, 27],
+    [{ key: 'Enter' }, 13],
+    [{ key: 'Backspace' }, 8],
+    [{ key: ' ' }, 32],
+    [{ key: 'a' }, 97],
+    [{ key: 'P', shiftKey: true }, 80],
+    [{ key: 'à' }, 0x85],
+    [{ key: '°' }, 0xf8],
+    [{ key: '€' }, -1], // not in CP437
+    [{ key: 'a', altKey: true }, extended(0)],
+    [{ key: '@', ctrlKey: true, altKey: true }, 64], // AltGr on an Italian keyboard
+    [{ key: 'r', ctrlKey: true }, -1], // the browser's reload
+    [{ key: 'Shift', shiftKey: true }, -1],
+    [{ key: 'Dead' }, -1],
+  ];
+  for (const [init, code] of cases) {
+    assert.equal(await page.evaluate((i) => window.brugnafo.keyCodeOf(i), init), code, JSON.stringify(init));
+  }
+  await page.close();
+});

@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
         bytes += static_cast<char>(row);
     }
     std::ofstream out(argv[2], std::ios::binary);
-    out << "// The 8x16 screen font: glyph n's 16 rows at bytes 16n..16n+15, leftmost pixel in the top bit.\n"
+    out << "// The 8x16 screen font: glyph n's 16 rows at bytes 16n..16n+15, leftmost pixel in the "
+           "top bit.\n"
         << "globalThis.brugnafoFont = Uint8Array.from(atob('" << base64(bytes)
         << "'), (c) => c.charCodeAt(0));\n";
     return out ? 0 : 1;
