@@ -127,6 +127,7 @@
   function draw() {
     let top = kRows;
     let bottom = -1;
+    let painted = 0;
     let left = kColumns;
     let right = -1;
     for (let i = 0; i < kColumns * kRows; ++i) {
@@ -138,6 +139,7 @@
       drawn[i] = key;
       const background = colours[(attr >> 4) & 7];
       paintCell(i, glyph, hidden ? background : colours[attr & 15], background);
+      painted += 1;
       const row = Math.floor(i / kColumns);
       const column = i % kColumns;
       top = Math.min(top, row);
@@ -145,6 +147,7 @@
       left = Math.min(left, column);
       right = Math.max(right, column);
     }
+    probe.lastPainted = painted;
     if (bottom < 0) return;
     context.putImageData(image, 0, 0, left * kCellWidth, top * kCellHeight,
       (right - left + 1) * kCellWidth, (bottom - top + 1) * kCellHeight);

@@ -433,3 +433,25 @@ test('keyboard events become the PC key codes', async () => {
   }
   await page.close();
 });
+
+test('only the cells that changed are painted', async () => {
+  const page = await openReader(session, 'issue10');
+  await press(page, [' ']);
+  const cases = [['Down', 'a one-line scroll'], ['Down', 'another'], ['Up', 'back'], ['Home', 'the page again']];
+  for (const [key, what] of cases) {
+    const before = await screenOf(page);
+    await press(page, [key]);
+    const after = await screenOf(page);
+    let changed = 0;
+    for (let i = 0; i < before.glyphs.length; ++i) {
+      if (before.glyphs[i] !== after.glyphs[i] || before.attrs[i] !== after.attrs[i]) changed += 1;
+    }
+    assert.equal(await page.evaluate(() => window.brugnafo.lastPainted), changed, what);
+  }
+  // A key the menu ignores changes nothing, and nothing is drawn.
+  await press(page, ['End']);
+  const frames = await page.evaluate(() => window.brugnafo.frames);
+  await press(page, ['z']);
+  assert.equal(await page.evaluate(() => window.brugnafo.frames), frames);
+  await page.close();
+});
