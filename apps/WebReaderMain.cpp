@@ -1,4 +1,5 @@
 // The browser edition's main loop over WebHost and WebSound.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "apps/WebReaderMain.h"
 
 #include "platform/Console.h"

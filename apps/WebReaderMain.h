@@ -1,4 +1,5 @@
 // The common main of the browser edition: the web back ends, the run, and a new start on request.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <functional>

@@ -1,4 +1,5 @@
 // The issue-8 reader in the browser: its edition, printing to a download and the print dialog.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "apps/WebReaderMain.h"
 #include "editions/Editions.h"
 #include "platform/web/WebPrinterPort.h"

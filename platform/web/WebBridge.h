@@ -1,4 +1,5 @@
 // The page's side of the web back end: the JavaScript functions the program calls into.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstddef>

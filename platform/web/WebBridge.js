@@ -1,4 +1,5 @@
 // The JavaScript side of WebBridge.h: each import forwards to the page (Module.brugnafoPage).
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two waits suspend the program through Asyncify and are listed in ASYNCIFY_IMPORTS.
 mergeInto(LibraryManager.library, {
   brugnafo_web_set_tables: function (palette, codePoints) {

@@ -1,4 +1,5 @@
 // The browser's console host: waits suspend through Asyncify, so the program never busy-waits.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/web/WebHost.h"
 
 #include <emscripten.h>

@@ -1,4 +1,5 @@
 // The console host of the browser: the screen on the page's canvas, keys from its events.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <functional>

@@ -1,4 +1,5 @@
 // The browser's printer: the print job's bytes become a download and the print dialog's page.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/web/WebPrinterPort.h"
 
 #include "platform/Cp437.h"

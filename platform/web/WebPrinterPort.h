@@ -1,4 +1,5 @@
 // A printer that collects the job's bytes and hands them to the browser as a text file.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // Tones through the page's WebAudio square-wave oscillator.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "platform/SoundDevice.h"

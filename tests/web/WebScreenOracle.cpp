@@ -1,4 +1,5 @@
 // Runs a reader headless on a copy of a disk with scripted keys and prints what it did as JSON, so
+// SPDX-License-Identifier: GPL-2.0-or-later
 // the browser tests can compare the web edition's cells, tones and printout with the native
 // program's.
 //

@@ -1,4 +1,5 @@
 // The browser edition's page: the screen on a canvas, keys and touch buttons, tones, disks, printouts.
+// SPDX-License-Identifier: GPL-2.0-or-later
 'use strict';
 
 (function () {

@@ -1,4 +1,5 @@
 // The built web edition as files: what cmake --install puts where, and what each edition links.
+// SPDX-License-Identifier: GPL-2.0-or-later
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';

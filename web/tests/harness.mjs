@@ -1,4 +1,5 @@
 // Test support: a local static server over a built web folder and Debian's headless Chromium.
+// SPDX-License-Identifier: GPL-2.0-or-later
 import { createServer } from 'node:http';
 import { mkdtempSync, readFileSync, rmSync, statSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';

@@ -1,4 +1,5 @@
 // The page around the reader in Chromium: canvas pixels, blink, scaling, focus and the live
+// SPDX-License-Identifier: GPL-2.0-or-later
 // region, the key buffer, touch buttons, a folder of one's own and issue8's printout.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';

@@ -1,4 +1,5 @@
 // Writes the screen font as a script for the page: 256 CP437 glyphs of 16 rows each, in base64.
+// SPDX-License-Identifier: GPL-2.0-or-later
 //
 //   font-script FONT.psf.gz OUT.js
 #include <cstdio>

@@ -1,4 +1,5 @@
 // Takes the README's picture of the web page in the tests' headless Chromium.
+// SPDX-License-Identifier: GPL-2.0-or-later
 //
 //   node web/tools/page-picture.mjs SITE_DIR OUT.png   (run from web/, where puppeteer-core is)
 import { startStaticServer, startBrowser } from '../tests/harness.mjs';
