@@ -84,7 +84,7 @@
       return { glyphs, attrs };
     },
     rows() {
-      return rowsRegion.textContent.split('\n').slice(0, kRows);
+      return rowLines.map((line) => line.textContent);
     },
     // Resolves once the program waits for a key with none queued.
     whenIdle() {
@@ -408,8 +408,12 @@
       cells.set(newCells);
       draw();
       updateBlinkTimer();
-      rowsRegion.textContent = rowsText;
-      updateTouchPanel(rowsText.split('\n'));
+      // Only rows whose text changed are touched, so a screen reader reads out just those.
+      const rows = rowsText.split('\n');
+      for (let row = 0; row < kRows; ++row) {
+        if (rowLines[row].textContent !== rows[row]) rowLines[row].textContent = rows[row];
+      }
+      updateTouchPanel(rows);
     },
     tone(hz, seconds) {
       probe.tones.push({ hz, seconds });
@@ -458,6 +462,12 @@
 
   // ---- Start -------------------------------------------------------------------------------
 
+  const rowLines = [];
+  for (let row = 0; row < kRows; ++row) {
+    const line = document.createElement('div');
+    rowsRegion.appendChild(line);
+    rowLines.push(line);
+  }
   canvas.width = kWidth;
   canvas.height = kHeight;
   buildTouchPanel();

@@ -176,7 +176,8 @@ test('the screen has the focus at load and its rows are mirrored in a live regio
   assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
   assert.equal(await page.$eval('#rows', (region) => region.getAttribute('aria-live')), 'polite');
   await press(page, [' ', 'Down']);
-  const rows = await page.$eval('#rows', (region) => region.textContent.split('\n'));
+  const rows = await page.$eval('#rows', (region) => [...region.children].map((line) => line.textContent));
+  assert.equal(rows.length, 25);
   const expected = oracle('issue10', [' ', 'Down']);
   for (let row = 0; row < 25; ++row) {
     const glyphs = expected.glyphs.slice(row * kColumns, (row + 1) * kColumns)
@@ -184,6 +185,21 @@ test('the screen has the focus at load and its rows are mirrored in a live regio
     assert.equal(rows[row], glyphs.join('').replace(/ +$/, ''), `row ${row + 1}`);
   }
   assert.ok(rows[0].startsWith(kViewerTopLine));
+  // A Down changes the band's rows and the status numbers; the rest of the region stays put.
+  const lines = await page.$$('#rows > div');
+  await page.evaluate(() => {
+    window.changedRows = new Set();
+    new MutationObserver((records) => {
+      for (const record of records) {
+        const line = record.target.nodeType === 1 ? record.target : record.target.parentElement;
+        window.changedRows.add([...line.parentElement.children].indexOf(line) + 1);
+      }
+    }).observe(document.getElementById('rows'), { subtree: true, childList: true, characterData: true });
+  });
+  await press(page, ['Down']);
+  const changed = await page.evaluate(() => [...window.changedRows].sort((a, b) => a - b));
+  assert.ok(changed.length > 0 && changed.every((row) => row >= 2 && row <= 23), `rows ${changed}`);
+  assert.equal(lines.length, 25);
   await page.close();
 });
 
