@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "apps/WebReaderMain.h"
 
+#include <cstdio>
+#include <exception>
+
 #include "platform/Console.h"
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
@@ -29,8 +32,13 @@ void webReaderMain(const Edition& edition, TextPrinting* printing,
       host.waitForRestart(status);
     } catch (const WebRestart&) {
       // The page asked for a new start in the middle of a run.
-    } catch (const PlatformError&) {
-      // The disk's folder could not be opened: the page offers a new start.
+    } catch (const PlatformError& e) {
+      // The disk's folder could not be opened: said on the console, and a new start offered.
+      std::fprintf(stderr, "%s: %s in %s\n", edition.name.c_str(), e.what(), e.where().c_str());
+      host.present(console.screen());
+      host.waitForRestart(ExitStatus::Failure);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: unexpected failure: %s\n", edition.name.c_str(), e.what());
       host.present(console.screen());
       host.waitForRestart(ExitStatus::Failure);
     }

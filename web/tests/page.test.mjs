@@ -472,3 +472,28 @@ test('only the cells that changed are painted', async () => {
   assert.equal(await page.evaluate(() => window.brugnafo.frames), frames);
   await page.close();
 });
+
+test('a failing disk shows the error report, ends on a key and can start again', async () => {
+  const disk = mkdtempSync(join(tmpdir(), 'brugnafo-web-failing-'));
+  try {
+    const from = join(sourceRoot, 'disks', 'issue10');
+    for (const name of readdirSync(from)) writeFileSync(join(disk, name), readFileSync(join(from, name)));
+    writeFileSync(join(disk, 'brucolor.xam'), '99\r\n'); // no colour has that number
+    const page = await openReader(session, 'issue10');
+    await openFolder(page, disk);
+    const report = oracle('issue10', [], { disk });
+    assert.equal(screenDifferences(await screenOf(page), report, report.codePoints), '');
+    assert.ok((await rowsOf(page)).some((row) => row.includes('Illegal function call')));
+    await press(page, [' ']);
+    await page.waitForFunction(() => window.brugnafo.state === 'ended');
+    assert.equal(await page.evaluate(() => window.brugnafo.status), oracle('issue10', [' '], { disk }).status);
+    assert.equal(await page.evaluate(() => window.brugnafo.status), 1);
+    await page.click('#restart');
+    await page.evaluate(() => window.brugnafo.whenIdle());
+    assert.equal(screenDifferences(await screenOf(page), report, report.codePoints), '');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  } finally {
+    rmSync(disk, { recursive: true, force: true });
+  }
+});
