@@ -497,3 +497,19 @@ test('a failing disk shows the error report, ends on a key and can start again',
     rmSync(disk, { recursive: true, force: true });
   }
 });
+
+test('on a phone the screen fits the width and the touch buttons show', async () => {
+  const page = await openReader(session, 'issue10',
+    { viewport: { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 } });
+  const [hidden, width, height, innerWidth] = await page.evaluate(() => [
+    document.getElementById('touch').hidden,
+    document.getElementById('screen').getBoundingClientRect().width,
+    document.getElementById('screen').getBoundingClientRect().height, window.innerWidth]);
+  assert.equal(hidden, false);
+  assert.ok(width <= innerWidth && width >= innerWidth * 0.9, `${width} of ${innerWidth}`);
+  assert.ok(Math.abs(height / width - 400 / 640) < 0.01, 'the screen keeps its proportions');
+  await page.tap('#touch button[data-name="enter"]');
+  await page.evaluate(() => window.brugnafo.whenIdle());
+  assert.ok((await rowsOf(page))[0].startsWith(kViewerTopLine));
+  await page.close();
+});
