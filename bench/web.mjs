@@ -28,6 +28,15 @@ function downloadBytes(edition) {
   return total;
 }
 
+// Everything the page loads: its program as above, and the page, its style, script and font.
+function pageBytes(edition) {
+  let total = downloadBytes(edition);
+  for (const file of [join(edition, 'index.html'), 'reader.js', 'reader.css', 'font.js']) {
+    total += gzipSync(readFileSync(join(site, file)), { level: 9 }).length;
+  }
+  return total;
+}
+
 async function openAndWait(browser, url) {
   const page = await browser.newPage();
   await page.goto(url);
@@ -89,6 +98,9 @@ try {
     const down = await downMilliseconds(chromium.browser, url);
     rows.push([edition, 'Bytes to download, gzip, wasm + js + disk', 'KB', (bytes / 1024).toFixed(1),
       '<= 400', bytes <= 400 * 1024]);
+    const whole = pageBytes(edition);
+    rows.push([edition, 'Bytes to download, gzip, the whole page', 'KB', (whole / 1024).toFixed(1),
+      '<= 400', whole <= 400 * 1024]);
     rows.push([edition, `Page load to title screen drawn (median of ${runs})`, 'ms', load.toFixed(0),
       '<= 300', load <= 300]);
     rows.push([edition, `CPU while the title waits for a key, ${waitSeconds} s`, '% of a core',
