@@ -43,7 +43,6 @@
   const cells = new Uint8Array(kColumns * kRows * 2);
   const drawn = new Int32Array(kColumns * kRows).fill(-1);
   let colours = new Uint32Array(16);
-  let codePointOf = new Uint32Array(256);
   const byteOfCodePoint = new Map();
 
   let keys = [];
@@ -378,7 +377,6 @@
         // ImageData is RGBA in memory order.
         bytes.set([palette[3 * colour], palette[3 * colour + 1], palette[3 * colour + 2], 255], 4 * colour);
       }
-      codePointOf = codePoints;
       byteOfCodePoint.clear();
       for (let byte = 255; byte >= 1; --byte) byteOfCodePoint.set(codePoints[byte], byte);
       for (let byte = 32; byte < 127; ++byte) byteOfCodePoint.set(byte, byte);
