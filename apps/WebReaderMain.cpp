@@ -16,11 +16,9 @@
 
 namespace brugnafo {
 
-void webReaderMain(const Edition& edition, TextPrinting* printing,
-                   std::function<void()> beforeWait) {
+void webReaderMain(const Edition& edition, TextPrinting* printing) {
   WebHost host;
   WebSound sound;
-  host.setBeforeWait(std::move(beforeWait));
   for (;;) {
     // Each start is a fresh run: new screen and state over the disk the page names.
     Console console(host, sound);

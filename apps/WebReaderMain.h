@@ -2,8 +2,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include <functional>
-
 #include "state/Edition.h"
 #include "state/TextPrinting.h"
 
@@ -11,9 +9,7 @@ namespace brugnafo {
 
 // Runs the reader for ever: after the end (Esc) the last screen stays until the page asks for a
 // new start, which reads the disk afresh (the sample disk, or a folder the user opened).
-// `printing` is the printing part of an edition with printing, or null; `beforeWait` runs each
-// time the program is about to wait, when a print job written meanwhile is complete.
-[[noreturn]] void webReaderMain(const Edition& edition, TextPrinting* printing,
-                                std::function<void()> beforeWait);
+// `printing` is the printing part of an edition with printing, or null.
+[[noreturn]] void webReaderMain(const Edition& edition, TextPrinting* printing);
 
 }  // namespace brugnafo

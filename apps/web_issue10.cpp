@@ -4,5 +4,5 @@
 #include "editions/Editions.h"
 
 int main() {
-  brugnafo::webReaderMain(brugnafo::issue10Edition(), nullptr, nullptr);
+  brugnafo::webReaderMain(brugnafo::issue10Edition(), nullptr);
 }

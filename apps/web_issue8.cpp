@@ -11,5 +11,5 @@ int main() {
   brugnafo::WebPrinterPort port;
   brugnafo::PrinterChannel channel(port);
   brugnafo::PrintJob printing(channel);
-  brugnafo::webReaderMain(brugnafo::issue8Edition(), &printing, [&port] { port.handOver(); });
+  brugnafo::webReaderMain(brugnafo::issue8Edition(), &printing);
 }

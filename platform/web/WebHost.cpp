@@ -79,7 +79,6 @@ void WebHost::present(ScreenModel& screen) {
 }
 
 void WebHost::wait(double deadline, KeyQueue& keys) {
-  if (beforeWait_) beforeWait_();
   const double milliseconds = std::isinf(deadline) ? -1 : std::max(0.0, (deadline - now()) * 1000);
   brugnafo_web_wait(milliseconds);
   if (brugnafo_web_restart_asked()) throw WebRestart{};
@@ -100,7 +99,6 @@ std::string WebHost::diskDirectory() {
 }
 
 void WebHost::waitForRestart(int status) {
-  if (beforeWait_) beforeWait_();
   brugnafo_web_wait_for_restart(status);
 }
 

@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/ConsoleHost.h"
@@ -27,8 +26,6 @@ class WebHost final : public ConsoleHost {
   void wait(double deadline, KeyQueue& keys) override;
   void ringBell() override;
 
-  // Runs before every wait: the moment a print job, written without waiting, is complete.
-  void setBeforeWait(std::function<void()> hook) { beforeWait_ = std::move(hook); }
   // The folder in the in-memory file system that holds the disk to read.
   std::string diskDirectory();
   // Keeps the last screen, tells the page the run has ended and waits for a new start.
@@ -38,7 +35,6 @@ class WebHost final : public ConsoleHost {
   ScreenModel shown_;
   bool anyShown_ = false;
   double lastBell_ = -1;
-  std::function<void()> beforeWait_;
 };
 
 // The rows of the screen as UTF-8 glyphs, one line each, trailing blanks dropped.

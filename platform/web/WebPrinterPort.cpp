@@ -12,11 +12,12 @@ int WebPrinterPort::writeByte(std::uint8_t byte) {
   return 0;
 }
 
-void WebPrinterPort::handOver() {
-  if (pending_.empty()) return;
+int WebPrinterPort::finishJob() {
+  if (pending_.empty()) return 0;
   const std::string text = printoutText(pending_);
   pending_.clear();
   brugnafo_web_print(text.data(), text.size());
+  return 0;
 }
 
 std::string printoutText(const std::string& bytes) {

@@ -12,10 +12,10 @@ class WebPrinterPort final : public PrinterPort {
  public:
   int open() override { return 0; }
   int writeByte(std::uint8_t byte) override;
-  void close() noexcept override {}
-
-  // Offers the bytes written since the last call to the page, if there are any.
-  void handOver();
+  void close() noexcept override { pending_.clear(); }
+  // Offers the job's bytes to the page as a text download and for the print dialog.
+  int finishJob() override;
+  void cancelJob() noexcept override { pending_.clear(); }
 
  private:
   std::string pending_;
