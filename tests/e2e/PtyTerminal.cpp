@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -54,14 +55,39 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-// The environment for the program: ours, with the terminal variables replaced and sound off.
+// The bytes the process has taken in through read calls so far (rchar in /proc/PID/io).
+std::optional<unsigned long long> bytesRead(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  unsigned long long value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return std::nullopt;
+}
+
+// Whether the process sleeps in poll or ppoll with no timeout, from /proc/PID/syscall: the
+// call's number, then its arguments in hex.
+bool waitsWithoutTimeout(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string fds, count, timeout;
+  if (!(file >> number >> fds >> count >> timeout)) return false;  // "running", or gone
+  const unsigned long long value = std::stoull(timeout, nullptr, 16);
+  if (number == SYS_ppoll) return value == 0;  // no timespec: wait for ever
+  if (number == SYS_poll) return static_cast<int>(value) < 0;
+  return false;
+}
+
+// The environment for the program: ours, with the terminal variables replaced (ESCDELAY left
+// out, so the reader waits its own delay for a lone Esc) and sound off.
 std::vector<std::string> programEnvironment(const TerminalOptions& options) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry(*e);
     const auto name = entry.substr(0, entry.find('='));
     if (name == "TERM" || name == "COLORTERM" || name == "LINES" || name == "COLUMNS" ||
-        name == "BRUGNAFO_SOUND") {
+        name == "ESCDELAY" || name == "BRUGNAFO_SOUND") {
       continue;
     }
     env.emplace_back(entry);
@@ -181,6 +207,7 @@ void PtyTerminal::typeBytes(std::string_view bytes) {
 
 void PtyTerminal::sendToProgram(const char* bytes, std::size_t length, void* self) {
   auto* terminal = static_cast<PtyTerminal*>(self);
+  terminal->typedSinceIdle_ += length;
   while (length > 0) {
     const ssize_t n = ::write(terminal->master_, bytes, length);
     if (n < 0 && errno == EINTR) continue;
@@ -227,8 +254,29 @@ bool PtyTerminal::waitFor(const std::function<bool()>& condition, double timeout
     if (condition()) return true;
     const double left = deadline - secondsNow();
     if (left <= 0) return false;
-    pump(std::min(left, 0.05));
+    pump(std::min(left, 0.01));
   }
+}
+
+bool PtyTerminal::waitIdle(double timeoutSeconds) {
+  // All typed bytes have been read when the count of bytes read has grown by as many since the
+  // last idle moment (file reads only add to it), and none waits in the terminal's input queue.
+  // Reading them is not enough: the program is idle once it sleeps with no timeout as well.
+  const auto idle = [this] {
+    if (pid_ <= 0 || status_ || master_ < 0) return false;
+    const auto read = bytesRead(pid_);
+    if (!read || *read < readAtIdle_ + typedSinceIdle_) return false;
+    const int slave = ::open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) return false;
+    int waiting = -1;
+    const bool drained = ioctl(slave, FIONREAD, &waiting) == 0 && waiting == 0;
+    close(slave);
+    if (!drained || !waitsWithoutTimeout(pid_)) return false;
+    readAtIdle_ = *read;
+    typedSinceIdle_ = 0;
+    return true;
+  };
+  return waitFor(idle, timeoutSeconds);
 }
 
 bool PtyTerminal::waitForText(int row, int column, std::string_view text, double timeoutSeconds) {

@@ -87,6 +87,11 @@ class PtyTerminal {
   // Closes the master side, as a terminal window that is closed: the program is hung up on.
   void hangUp();
 
+  // Reads output until the program has read every byte typed so far and sleeps waiting for
+  // input with no timeout (no tone, no held Esc): it has acted on every key and waits for the
+  // next. False if `timeoutSeconds` pass first. Reads the program's state in /proc.
+  bool waitIdle(double timeoutSeconds = 10);
+
   // Reads output until the program ends; its wait status, or nothing after the timeout.
   std::optional<int> waitExit(double timeoutSeconds = 10);
 
@@ -116,6 +121,9 @@ class PtyTerminal {
   int master_ = -1;
   pid_t pid_ = -1;
   std::optional<int> status_;
+  // Bytes typed since the program was last seen idle, and how much it had read by then.
+  std::size_t typedSinceIdle_ = 0;
+  unsigned long long readAtIdle_ = 0;
   bool cursorVisible_ = true;
   std::string output_;
 };
