@@ -107,31 +107,6 @@ bool showsDosColour(const VTermColor& colour, int dos) {
          colour.rgb.blue == kVga[dos].blue;
 }
 
-ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "brugnafo-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void ScratchDirectory::copyFrom(const std::filesystem::path& source) {
-  for (const auto& entry : std::filesystem::directory_iterator(source)) {
-    if (entry.is_regular_file()) {
-      std::filesystem::copy_file(entry.path(), path_ / entry.path().filename(),
-                                 std::filesystem::copy_options::overwrite_existing);
-    }
-  }
-}
-
-void ScratchDirectory::write(const std::string& name, std::string_view bytes) {
-  std::ofstream file(path_ / name, std::ios::binary);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 PtyTerminal::PtyTerminal(TerminalOptions options) : options_(std::move(options)) {
   vt_ = vterm_new(options_.rows, options_.columns);
   vterm_set_utf8(vt_, 1);

@@ -12,24 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/ScratchDirectory.h"
+
 namespace brugnafo::e2e {
 
-// A directory under the system's temporary folder for one test, removed with everything in it.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  // Copies the regular files of `source` (not its subfolders) into the scratch directory.
-  void copyFrom(const std::filesystem::path& source);
-  void write(const std::string& name, std::string_view bytes);
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using testing::ScratchDirectory;
 
 struct TerminalOptions {
   int rows = 25;
