@@ -17,42 +17,17 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/Cp437.h"
+#include "tests/support/DosColours.h"
+
 extern char** environ;
 
 namespace brugnafo::e2e {
 namespace {
 
-struct Rgb {
-  int red, green, blue;
-};
-
-constexpr Rgb kVga[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-                          {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-                          {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-                          {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
-constexpr int kAnsiOfDos[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-
 double secondsNow() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 // The bytes the process has taken in through read calls so far (rchar in /proc/PID/io).
@@ -102,9 +77,8 @@ std::vector<std::string> programEnvironment(const TerminalOptions& options) {
 
 bool showsDosColour(const VTermColor& colour, int dos) {
   if ((colour.type & VTERM_COLOR_DEFAULT_MASK) != 0) return false;
-  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx == kAnsiOfDos[dos];
-  return colour.rgb.red == kVga[dos].red && colour.rgb.green == kVga[dos].green &&
-         colour.rgb.blue == kVga[dos].blue;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx == testing::kAnsiOfDos[dos];
+  return testing::isVgaColour(colour.rgb.red, colour.rgb.green, colour.rgb.blue, dos);
 }
 
 PtyTerminal::PtyTerminal(TerminalOptions options) : options_(std::move(options)) {
