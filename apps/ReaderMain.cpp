@@ -6,15 +6,17 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "platform/Console.h"
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
+#include "platform/ProgramEnd.h"
 #include "platform/sound/SoundFactory.h"
 #include "platform/terminal/TerminalHost.h"
 #include "shell/Program.h"
-#include "shell/ProgramState.h"
+#include "state/ProgramState.h"
 
 #ifndef BRUGNAFO_VERSION
 #define BRUGNAFO_VERSION "1.0.0"
@@ -22,8 +24,6 @@
 
 namespace brugnafo {
 namespace {
-
-constexpr int kUsageStatus = 2;
 
 void printHelp(const std::string& name, bool printing) {
   std::printf(
@@ -38,11 +38,11 @@ void printHelp(const std::string& name, bool printing) {
 }
 
 // Returns -1 to go on, or the status to exit with.
-int handleArguments(const Edition& edition, int argc, char** argv) {
+int handleArguments(const Edition& edition, bool printing, int argc, char** argv) {
   if (argc <= 1) return -1;
   const std::string arg = argv[1];
   if (argc == 2 && arg == "--help") {
-    printHelp(edition.name, edition.printJob != nullptr);
+    printHelp(edition.name, printing);
     return 0;
   }
   if (argc == 2 && arg == "--version") {
@@ -51,7 +51,7 @@ int handleArguments(const Edition& edition, int argc, char** argv) {
   }
   std::fprintf(stderr, "%s: unexpected argument '%s'\nUsage: %s [--help] [--version]\n",
                edition.name.c_str(), arg.c_str(), edition.name.c_str());
-  return kUsageStatus;
+  return ExitStatus::Usage;
 }
 
 int silenceStderr() {
@@ -72,35 +72,37 @@ void restoreStderr(int saved) {
 
 }  // namespace
 
-int readerMain(const Edition& edition, int argc, char** argv, PrinterSetup printerSetup) {
-  if (const int status = handleArguments(edition, argc, argv); status >= 0) return status;
+int readerMain(const Edition& edition, int argc, char** argv, TextPrinting* printing) {
+  const int argumentStatus = handleArguments(edition, printing != nullptr, argc, argv);
+  if (argumentStatus >= 0) return argumentStatus;
 
   std::string error;
   auto terminal = openTerminal(error);
   if (!terminal) {
     std::fprintf(stderr, "%s: %s\n", edition.name.c_str(), error.c_str());
-    return 1;
+    return ExitStatus::Failure;
   }
   // While the screen is ours, nothing a library writes to stderr may scribble on it.
   const int savedStderr = silenceStderr();
   auto sound = openSoundDevice();
   Console console(*terminal, *sound);
-  int status = 1;
+  int status = ExitStatus::Failure;
   std::string failure;
   try {
     FileStore files(".");
-    ProgramState state(edition, console, files);
-    if (printerSetup) state.printer = printerSetup();
+    ProgramState state(edition, console, files, printing);
     status = runProgram(state);
   } catch (const PlatformError& e) {
     failure = std::string(e.what()) + " in " + e.where();
-    status = 1;
-  } catch (const TerminalLost&) {
-    status = 1;
+  } catch (const std::exception& e) {
+    failure = std::string("unexpected failure: ") + e.what();
+  } catch (...) {
+    failure = "unexpected failure";
   }
   sound.reset();
   terminal->restore(console.screen(), console.row());
   restoreStderr(savedStderr);
+  // Said only once the screen is given back, so the user can read it.
   if (!failure.empty()) std::fprintf(stderr, "%s: %s\n", edition.name.c_str(), failure.c_str());
   return status;
 }

@@ -1,15 +1,12 @@
 // The common main of both deliverables: arguments, the real back ends, the run, the exit status.
 #pragma once
 
-#include "editions/Edition.h"
+#include "state/Edition.h"
+#include "state/TextPrinting.h"
 
 namespace brugnafo {
 
-class PrinterChannel;
-
-// Supplies the printer channel of an edition with printing; null for one without.
-using PrinterSetup = PrinterChannel* (*)();
-
-int readerMain(const Edition& edition, int argc, char** argv, PrinterSetup printerSetup);
+// `printing` is the printing part of an edition with printing, or null for one without.
+int readerMain(const Edition& edition, int argc, char** argv, TextPrinting* printing);
 
 }  // namespace brugnafo

@@ -1,5 +1,6 @@
 // The issue-10 reader: its edition, without printing.
 #include "apps/ReaderMain.h"
+#include "editions/Editions.h"
 
 int main(int argc, char** argv) {
   return brugnafo::readerMain(brugnafo::issue10Edition(), argc, argv, nullptr);

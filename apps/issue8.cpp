@@ -2,19 +2,16 @@
 #include <memory>
 
 #include "apps/ReaderMain.h"
+#include "editions/Editions.h"
 #include "platform/printer/LinuxPrinterPort.h"
+#include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 
-namespace {
-
-brugnafo::PrinterChannel* setUpPrinter() {
-  static std::unique_ptr<brugnafo::PrinterPort> port = brugnafo::openPrinterPortFromEnvironment();
-  static brugnafo::PrinterChannel channel(*port);
-  return &channel;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  return brugnafo::readerMain(brugnafo::issue8Edition(), argc, argv, setUpPrinter);
+  // The printing part lives for the whole run: the channel stays open from the first printed
+  // byte until the program ends.
+  const std::unique_ptr<brugnafo::PrinterPort> port = brugnafo::openPrinterPortFromEnvironment();
+  brugnafo::PrinterChannel channel(*port);
+  brugnafo::PrintJob printing(channel);
+  return brugnafo::readerMain(brugnafo::issue8Edition(), argc, argv, &printing);
 }

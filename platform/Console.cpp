@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/PlatformError.h"
+#include "platform/ProgramEnd.h"
 
 namespace brugnafo {
 namespace {
@@ -106,7 +107,7 @@ void Console::scrollRows(BandDirection direction) {
 }
 
 void Console::endProgram() {
-  throw ProgramEnd{0};
+  throw ProgramEnd::ended();
 }
 
 void Console::idle() {

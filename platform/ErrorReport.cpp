@@ -10,7 +10,7 @@ int showErrorReport(Console& console, const PlatformError& error) {
   console.putLine(std::string(errorMessage(error.code())) + " in " + error.where());
   console.putText("Hit any key to return to system");
   console.waitForKey();
-  return kErrorExitStatus;
+  return ExitStatus::Failure;
 }
 
 }  // namespace brugnafo

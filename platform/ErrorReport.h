@@ -3,11 +3,9 @@
 
 #include "platform/Console.h"
 #include "platform/PlatformError.h"
+#include "platform/ProgramEnd.h"
 
 namespace brugnafo {
-
-// Exit status of a program ended by an error report.
-inline constexpr int kErrorExitStatus = 1;
 
 // Writes the report on a new line, waits for one key and returns the exit status to end with.
 int showErrorReport(Console& console, const PlatformError& error);

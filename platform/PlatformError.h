@@ -1,4 +1,4 @@
-// The one error type of the platform layer, its message table, and the end-of-program signal.
+// The one error type of the platform layer and its message table.
 #pragma once
 
 #include <stdexcept>
@@ -23,7 +23,6 @@ inline constexpr int BadFileName = 64;
 inline constexpr int TooManyFiles = 67;
 inline constexpr int DeviceUnavailable = 68;
 inline constexpr int PermissionDenied = 70;
-inline constexpr int DiskNotReady = 71;
 inline constexpr int PathFileAccessError = 75;
 inline constexpr int PathNotFound = 76;
 }  // namespace ErrorCode
@@ -44,14 +43,5 @@ class PlatformError : public std::runtime_error {
 };
 
 [[noreturn]] void raisePlatformError(int code, std::string where);
-
-// Thrown by endProgram and caught by the program's outermost frame, which ends the process with
-// this status after the terminal is restored.
-struct ProgramEnd {
-  int status;
-};
-
-// Thrown when the terminal is gone (end of input, hang-up): nobody is left to read a report.
-struct TerminalLost {};
 
 }  // namespace brugnafo

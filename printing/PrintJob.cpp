@@ -8,7 +8,7 @@
 #include "platform/PlatformError.h"
 #include "printing/PrinterChannel.h"
 #include "printing/PrinterFaultRecovery.h"
-#include "shell/ProgramState.h"
+#include "state/ProgramState.h"
 
 namespace brugnafo {
 namespace {
@@ -23,43 +23,47 @@ void showIndicator(Console& console, std::string_view text) {
 }
 
 // One printLine with the fault recovery armed: repeated from its first text for as long as
-// the user answers retry. False when the user gives up.
-bool printRecovering(ProgramState& state, std::initializer_list<std::string_view> texts) {
+// the user answers retry. False when the user gives up. The recovery runs outside the handler,
+// so a program end it decides on leaves no exception half-handled.
+bool printRecovering(Console& console, PrinterChannel& channel,
+                     std::initializer_list<std::string_view> texts) {
   for (;;) {
+    int code = 0;
     try {
-      if (state.printer == nullptr) raisePlatformError(ErrorCode::DeviceUnavailable, "printLine");
-      state.printer->printLine(texts);
+      channel.printLine(texts);
       return true;
     } catch (const PlatformError& error) {
-      if (recoverPrinterFault(state, error.code()) == PrinterFaultAnswer::GiveUp) return false;
+      code = error.code();
     }
+    if (recoverPrinterFault(console, code) == PrinterFaultAnswer::GiveUp) return false;
   }
 }
 
 // The header, the display lines and the closing page break; stops when the user gives up.
-void printPages(ProgramState& state) {
+void printPages(ProgramState& state, PrinterChannel& channel) {
+  Console& console = state.console;
   std::int16_t linesOnPage = 0;
-  if (!printRecovering(state, {"Stampa file [ ", state.currentFile, "]"})) return;
+  if (!printRecovering(console, channel, {"Stampa file [ ", state.currentFile, "]"})) return;
   const std::int16_t lastLine = static_cast<std::int16_t>(state.lineCount - 2);
   for (std::int16_t n = 1; n <= lastLine; ++n) {
-    if (!printRecovering(state, {state.lineTable.slot(n)})) return;
+    if (!printRecovering(console, channel, {state.lineTable.slot(n)})) return;
     ++linesOnPage;
     if (linesOnPage > kLastLineOnPage) {
-      if (!printRecovering(state, {kFormFeed})) return;
+      if (!printRecovering(console, channel, {kFormFeed})) return;
       linesOnPage = 0;
     }
   }
-  printRecovering(state, {kFormFeed});
+  printRecovering(console, channel, {kFormFeed});
 }
 
 }  // namespace
 
-void printText(ProgramState& state) {
+void PrintJob::printText(ProgramState& state) {
   Console& console = state.console;
   showIndicator(console, "Stampo");
   // The job may keep the printer busy for a while: let the indicator show meanwhile.
   console.host().present(console.screen());
-  printPages(state);
+  printPages(state, channel_);
   showIndicator(console, "      ");
   console.setColour(7, 0);
 }

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "platform/printer/PrinterPort.h"
+#include "platform/PrinterPort.h"
 
 namespace brugnafo {
 

@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "shell/ProgramState.h"
+#include "platform/Console.h"
+#include "platform/PlatformError.h"
 
 namespace brugnafo {
 namespace {
@@ -12,7 +13,8 @@ constexpr const char* kPrompt = "Stampante fuori linea  Q=abortisce  R=riprova "
 constexpr int kPromptBlanks = 75;
 
 bool offersRetry(int code) {
-  return code == 24 || code == 25 || code == 27 || code == 57;
+  return code == ErrorCode::DeviceTimeout || code == ErrorCode::DeviceFault ||
+         code == ErrorCode::OutOfPaper || code == ErrorCode::DeviceIoError;
 }
 
 [[noreturn]] void abortProgram(Console& console, int code) {
@@ -32,8 +34,7 @@ void clearPrompt(Console& console) {
 
 }  // namespace
 
-PrinterFaultAnswer recoverPrinterFault(ProgramState& state, int code) {
-  Console& console = state.console;
+PrinterFaultAnswer recoverPrinterFault(Console& console, int code) {
   if (!offersRetry(code)) abortProgram(console, code);
   console.playTone(300, 3);
   console.playTone(400, 4);

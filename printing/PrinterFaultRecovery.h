@@ -3,7 +3,7 @@
 
 namespace brugnafo {
 
-struct ProgramState;
+class Console;
 
 enum class PrinterFaultAnswer { Retry, GiveUp };
 
@@ -11,6 +11,6 @@ enum class PrinterFaultAnswer { Retry, GiveUp };
 // colours, and one key: R or r blanks the prompt in 7 on 0 and answers Retry, Q or q answers
 // GiveUp. Any other key, and any other error number, ends the program with the error-number
 // message on a cleared screen; nothing returns then.
-PrinterFaultAnswer recoverPrinterFault(ProgramState& state, int code);
+PrinterFaultAnswer recoverPrinterFault(Console& console, int code);
 
 }  // namespace brugnafo

@@ -1,7 +1,7 @@
 // The colour settings file brucolor.xam and the title screen's colour slots it fills.
 #pragma once
 
-#include "shell/ProgramState.h"
+#include "state/ProgramState.h"
 
 namespace brugnafo {
 

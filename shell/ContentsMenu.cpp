@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/Cp437.h"
+#include "platform/Cp437Text.h"
 #include "shell/Program.h"
 
 namespace brugnafo {
@@ -14,20 +14,21 @@ constexpr std::size_t kTitleWidth = 32;
 
 // "║ ║ A", 36 blanks, "L": the letter pair of one menu row.
 std::string letterRow(char left, char right) {
-  return toCp437("║ ║ ") + left + std::string(36, ' ') + right;
+  constexpr Cp437Text kBars{"║ ║ "};
+  return kBars.str() + left + std::string(36, ' ') + right;
 }
 
 void drawFrame(ProgramState& state) {
   Console& console = state.console;
   console.moveCursor(1, 2);
-  console.putLine(toCp437("║ ║ BRUGNAFO  [ menù di visualizzazione testi ASCII ]  Esc=fine."));
+  console.putLine(Cp437Text("║ ║ BRUGNAFO  [ menù di visualizzazione testi ASCII ]  Esc=fine."));
   if (state.edition.menuDoubleRules) {
     console.moveCursor(2, 1);
-    console.putLine(toCp437("═║═╬") + std::string(76, '\xCD'));
+    console.putLine(Cp437Text("═║═╬").str() + std::string(76, '\xCD'));
     console.moveCursor(3, 1);
-    console.putLine(toCp437("═╬═║") + std::string(76, '\xCD'));
+    console.putLine(Cp437Text("═╬═║").str() + std::string(76, '\xCD'));
   }
-  const std::string bars = toCp437("║ ║");
+  constexpr Cp437Text bars{"║ ║"};
   for (int k = 1; k <= kEntriesPerColumn; ++k) {
     const int row = 2 * k + 2;
     const std::string pair = letterRow(static_cast<char>('A' + k - 1), static_cast<char>('L' + k - 1));

@@ -1,7 +1,7 @@
 // The contents menu: the 22 titles under the letters A to V, answered by one key.
 #pragma once
 
-#include "shell/ProgramState.h"
+#include "state/ProgramState.h"
 
 namespace brugnafo {
 

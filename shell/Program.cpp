@@ -1,8 +1,11 @@
 // Start-up order, the main loop and the end of the program.
 #include "shell/Program.h"
 
+#include <optional>
+
 #include "platform/ErrorReport.h"
 #include "platform/PlatformError.h"
+#include "platform/ProgramEnd.h"
 #include "shell/ColourSettings.h"
 #include "shell/ContentsMenu.h"
 #include "shell/TitleScreen.h"
@@ -47,6 +50,7 @@ void quitProgram(ProgramState& state) {
 }
 
 int runProgram(ProgramState& state) {
+  std::optional<PlatformError> failure;
   try {
     startUp(state);
     for (;;) {
@@ -58,8 +62,15 @@ int runProgram(ProgramState& state) {
     state.files.closeFile();
     return end.status;
   } catch (const PlatformError& error) {
-    state.files.closeFile();
-    return showErrorReport(state.console, error);
+    failure = error;
+  }
+  // The report waits for a key outside the handler, so a terminal lost meanwhile ends the run
+  // the ordinary way.
+  state.files.closeFile();
+  try {
+    return showErrorReport(state.console, *failure);
+  } catch (const ProgramEnd& end) {
+    return end.status;
   }
 }
 

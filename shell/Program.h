@@ -1,12 +1,12 @@
 // The program's spine: start-up, the main loop between viewer and menu, and the orderly end.
 #pragma once
 
-#include "shell/ProgramState.h"
+#include "state/ProgramState.h"
 
 namespace brugnafo {
 
-// Runs the reader until it ends and returns the exit status: 0 after Esc in the menu, the error
-// report's status after a failed platform operation.
+// Runs the reader until it ends and returns the exit status: 0 after Esc in the menu or the
+// printer's abort message, 1 after the error report or when the terminal is gone.
 int runProgram(ProgramState& state);
 
 void startUp(ProgramState& state);

@@ -1,7 +1,7 @@
 // The title screen: the edition's drawing steps in the colours of the colour slots.
 #pragma once
 
-#include "shell/ProgramState.h"
+#include "state/ProgramState.h"
 
 namespace brugnafo {
 

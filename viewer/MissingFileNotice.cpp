@@ -1,7 +1,7 @@
 // Missing-file notice: eighteen alarm tones, the file's name, and a wait for any key.
 #include "viewer/MissingFileNotice.h"
 
-#include "platform/Cp437.h"
+#include "platform/Cp437Text.h"
 
 namespace brugnafo {
 namespace {
@@ -18,7 +18,7 @@ constexpr int kAlarmRepeats = 6;
 void showMissingFileNotice(ProgramState& state, std::string name) {
   Console& console = state.console;
   if (name.empty()) {
-    state.currentFile = toCp437(" Il mio nome è NESSUNO ");
+    state.currentFile = Cp437Text(" Il mio nome è NESSUNO ").str();
     name = state.currentFile;
   }
   console.setColour(7, 0);
@@ -28,7 +28,7 @@ void showMissingFileNotice(ProgramState& state, std::string name) {
   }
   console.putText("Il file [");
   console.putText(name);
-  console.putLine(toCp437("] non è presente sul disco. "));
+  console.putLine(Cp437Text("] non è presente sul disco. "));
   console.moveCursor(15, 30);
   console.putLine(state.edition.missingFilePrompt);
   console.waitForKey();

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shell/ProgramState.h"
+#include "state/ProgramState.h"
 
 namespace brugnafo {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/Cp437.h"
+#include "platform/Cp437Text.h"
 
 namespace brugnafo {
 namespace {
@@ -17,8 +17,8 @@ const std::string& topLine() {
   return text;
 }
 
-std::string border(const char* left, const char* right) {
-  return toCp437(left) + std::string(77, '\xC4') + toCp437(right);
+std::string border(Cp437Text left, Cp437Text right) {
+  return left.str() + std::string(77, '\xC4') + right.str();
 }
 
 }  // namespace
@@ -100,8 +100,8 @@ void TextViewer::browse() {
     } else if (isExtendedKey(key, ScanCode::End)) {
       state_.console.beep();
       return;
-    } else if ((key == "P" || key == "p") && state_.edition.printJob) {
-      state_.edition.printJob(state_);
+    } else if ((key == "P" || key == "p") && state_.printing != nullptr) {
+      state_.printing->printText(state_);
       drawPage();
     }
   }

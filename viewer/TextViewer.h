@@ -1,7 +1,7 @@
 // The viewer: a 19-row window on the line table between a top line and a help box.
 #pragma once
 
-#include "shell/ProgramState.h"
+#include "state/ProgramState.h"
 
 namespace brugnafo {
 

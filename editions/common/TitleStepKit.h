@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editions/Edition.h"
+#include "state/Edition.h"
 
 namespace brugnafo::title {
 

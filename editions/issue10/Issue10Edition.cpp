@@ -1,5 +1,5 @@
-// The issue-10 edition: its contents, title screen, help box and notice prompt; no printing.
-#include "editions/Edition.h"
+// The issue-10 edition: its contents, title screen, help box and notice prompt.
+#include "editions/Editions.h"
 #include "editions/issue10/Issue10Data.h"
 #include "platform/Cp437.h"
 
@@ -16,7 +16,6 @@ const Edition& issue10Edition() {
       .helpRow22C = toCp437(" =Indietro una riga      │"),
       .helpRow23 = toCp437("│" + std::string(42, ' ') + "|Tasto fine(END)=termina visualiz. │"),
       .missingFilePrompt = "push any key (Batti un tasto)",
-      .printJob = nullptr,
   };
   return edition;
 }

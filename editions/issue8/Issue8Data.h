@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "editions/Edition.h"
+#include "state/Edition.h"
 
 namespace brugnafo {
 

@@ -1,8 +1,7 @@
-// The issue-8 edition: its contents, title screen, help box, notice prompt and printing.
-#include "editions/Edition.h"
+// The issue-8 edition: its contents, title screen, help box and notice prompt.
+#include "editions/Editions.h"
 #include "editions/issue8/Issue8Data.h"
 #include "platform/Cp437.h"
-#include "printing/PrintJob.h"
 
 namespace brugnafo {
 
@@ -18,7 +17,6 @@ const Edition& issue8Edition() {
       .helpRow23 = toCp437("│" + std::string(18, ' ') + "Tasto 'P'=print" + std::string(14, ' ') +
                            "| Tasto fine=termina visualiz.│"),
       .missingFilePrompt = "     (Batti un tasto)",
-      .printJob = printText,
   };
   return edition;
 }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/printer/PrinterPort.h"
+#include "platform/PrinterPort.h"
 
 namespace brugnafo {
 

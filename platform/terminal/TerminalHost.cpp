@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/PlatformError.h"
+#include "platform/ProgramEnd.h"
 #include "platform/terminal/RawMode.h"
 #include "platform/terminal/TerminalRestore.h"
 
@@ -113,7 +113,7 @@ void TerminalHost::wait(double deadline, KeyQueue& keys) {
   pollfd fds[2] = {{inputFd_, POLLIN, 0}, {signals_ ? signals_->wakeFd() : -1, POLLIN, 0}};
   if (ppoll(fds, 2, timeout, nullptr) < 0) {
     if (errno == EINTR) return;  // a signal: its note is handled by the next present
-    throw TerminalLost{};
+    throw ProgramEnd::terminalLost();
   }
   if (fds[1].revents != 0 && signals_) signals_->drainWakeups();
   if (fds[0].revents != 0) readInput(keys);
@@ -170,7 +170,7 @@ void TerminalHost::readInput(KeyQueue& keys) {
     return;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-  throw TerminalLost{};  // end of input, hang-up or a read error: nobody is typing any more
+  throw ProgramEnd::terminalLost();  // end of input, hang-up or a read error: nobody is typing any more
 }
 
 void TerminalHost::flushEscIfDue(KeyQueue& keys) {
@@ -186,7 +186,7 @@ void TerminalHost::updateRestoreBytes(const ScreenModel& screen) {
 }
 
 void TerminalHost::writeOut(const std::string& bytes) {
-  if (!writeQuietly(bytes)) throw TerminalLost{};
+  if (!writeQuietly(bytes)) throw ProgramEnd::terminalLost();
 }
 
 bool TerminalHost::writeQuietly(const std::string& bytes) noexcept {

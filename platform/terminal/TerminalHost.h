@@ -20,7 +20,7 @@ namespace brugnafo {
 // once. A terminal smaller than 80x25 shows a one-line notice instead, until it is enlarged.
 // Input and output are standard input and output; only one may be open at a time.
 //
-// Throws TerminalLost from collectKeys, wait, present and ringBell when the terminal is gone
+// Throws ProgramEnd::terminalLost() from collectKeys, wait, present and ringBell when the terminal is gone
 // (end of input, hang-up, a failed write).
 class TerminalHost final : public ConsoleHost {
  public:

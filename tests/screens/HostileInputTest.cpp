@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "editions/Edition.h"
+#include "editions/Editions.h"
 #include "platform/FileStore.h"
 #include "platform/KeyDecoder.h"
 #include "platform/PlatformError.h"

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "editions/Editions.h"
 #include "platform/Console.h"
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
+#include "platform/ProgramEnd.h"
 #include "platform/printer/LinuxPrinterPort.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
-#include "shell/ProgramState.h"
+#include "state/ProgramState.h"
 #include "tests/support/HeadlessHost.h"
 #include "tests/support/ScriptedPrinterPort.h"
 #include "viewer/TextViewer.h"
@@ -90,10 +92,11 @@ struct PrintJobTest : ::testing::Test {
   ProgramState state{issue8Edition(), console, files};
   ScriptedPrinterPort port;
   PrinterChannel channel{port};
+  PrintJob job{channel};
   ScreenModel before;
 
   PrintJobTest() {
-    state.printer = &channel;
+    state.printing = &job;
     state.currentFile = "00";
   }
 
@@ -115,7 +118,7 @@ struct PrintJobTest : ::testing::Test {
   // Runs the job: the exit status when it ended the program, -1 when it returned.
   int runJob() {
     try {
-      printText(state);
+      state.printing->printText(state);
       return -1;
     } catch (const ProgramEnd& end) {
       return end.status;
@@ -289,13 +292,6 @@ TEST_F(PrintJobTest, NoPrinterEndsTheProgramWithErrorSixtyEight) {
   EXPECT_EQ(console.column(), 40);  // no line end after the message
 }
 
-TEST_F(PrintJobTest, NoPrinterChannelAtAllIsErrorSixtyEightToo) {
-  load(2);
-  state.printer = nullptr;
-  EXPECT_EQ(runJob(), 0);
-  expectSameScreen(console.screen(), abortScreen(68));
-}
-
 enum class Outcome { GiveUp, Retry, End };
 
 struct AnswerCase {
@@ -446,7 +442,8 @@ TEST_F(PrintJobTest, PrintsToTheFileNamedByTheSetting) {
   const std::unique_ptr<PrinterPort> filePort = openPrinterPortFromEnvironment();
   unsetenv("BRUGNAFO_PRINTER");
   PrinterChannel fileChannel{*filePort};
-  state.printer = &fileChannel;
+  PrintJob fileJob{fileChannel};
+  state.printing = &fileJob;
   EXPECT_EQ(runJob(), -1);
   fileChannel.close();
   std::ifstream in(file, std::ios::binary);

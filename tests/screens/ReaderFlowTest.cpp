@@ -1,7 +1,7 @@
 // Start-up, the contents menu, the missing-file notice, the end of the program and the error report.
 #include <gtest/gtest.h>
 
-#include "editions/Edition.h"
+#include "editions/Editions.h"
 #include "platform/Cp437.h"
 #include "shell/ContentsMenu.h"
 #include "shell/Program.h"

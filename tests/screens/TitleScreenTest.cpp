@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "editions/Editions.h"
 #include "editions/issue10/Issue10Data.h"
 #include "editions/issue8/Issue8Data.h"
 #include "platform/Cp437.h"

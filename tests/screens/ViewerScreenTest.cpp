@@ -1,7 +1,7 @@
 // The viewer on whole screens: page layout, status numbers, band scrolling, bound tones, Home, End.
 #include <gtest/gtest.h>
 
-#include "editions/Edition.h"
+#include "editions/Editions.h"
 #include "platform/Cp437.h"
 #include "tests/support/Golden.h"
 #include "tests/support/ProgramFixture.h"

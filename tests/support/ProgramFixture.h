@@ -7,7 +7,7 @@
 
 #include "platform/Console.h"
 #include "platform/FileStore.h"
-#include "shell/ProgramState.h"
+#include "state/ProgramState.h"
 #include "tests/support/HeadlessHost.h"
 #include "tests/support/ScratchDirectory.h"
 

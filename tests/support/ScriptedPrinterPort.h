@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "platform/printer/PrinterPort.h"
+#include "platform/PrinterPort.h"
 
 namespace brugnafo::testing {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "editions/Editions.h"
 #include "platform/PlatformError.h"
 #include "shell/ColourSettings.h"
 #include "tests/support/HeadlessHost.h"

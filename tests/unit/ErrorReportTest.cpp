@@ -46,7 +46,7 @@ TEST_P(ErrorReportTest, MessageStartsOnANewLineThenThePromptWaitsForOneKey) {
   host.type("k", 1);
 
   EXPECT_EQ(showErrorReport(console, PlatformError(ErrorCode::DiskFull, "probeLength")),
-            kErrorExitStatus);
+            ExitStatus::Failure);
   const ScreenModel& s = console.screen();
   const std::string message(kMessage);
   const std::string prompt(kPrompt);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editions/Edition.h"
+#include "editions/Editions.h"
 #include "tests/support/DosColours.h"
 #include "tests/support/ProgramFixture.h"
 #include "tools/screenshots/ConsoleFont.h"

@@ -3,7 +3,9 @@
 
 #include <stdexcept>
 
+#include "editions/Editions.h"
 #include "platform/KeyText.h"
+#include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/ScriptedPrinterPort.h"
@@ -51,10 +53,10 @@ ScreenModel captureScene(const Edition& edition, Scene scene, const std::filesys
 
   testing::ScriptedPrinterPort port;
   PrinterChannel channel(port);
+  PrintJob printing(channel);
   if (scene == Scene::PrinterPrompt) {
-    if (!edition.printJob) throw std::runtime_error(edition.name + " has no printing");
     port.refuseAt(0, kOutOfPaper);
-    reader.state->printer = &channel;
+    reader.state->printing = &printing;
   }
 
   double at = 0;

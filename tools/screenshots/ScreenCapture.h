@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editions/Edition.h"
+#include "state/Edition.h"
 #include "platform/ScreenModel.h"
 
 namespace brugnafo::screenshots {

@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "editions/Edition.h"
 #include "platform/Console.h"
 #include "platform/FileStore.h"
+#include "state/Edition.h"
+#include "state/TextPrinting.h"
 
 namespace brugnafo {
-
-class PrinterChannel;
 
 // Titles and file names of entries 1 to 23, held as two tables indexed 0 to 23; index 0 unused.
 struct ContentsTable {
@@ -39,13 +38,14 @@ class LineTable {
 using ColourSlots = std::array<float, 21>;
 
 struct ProgramState {
-  ProgramState(const Edition& edition, Console& console, FileStore& files)
-      : edition(edition), console(console), files(files) {}
+  ProgramState(const Edition& edition, Console& console, FileStore& files,
+               TextPrinting* printing = nullptr)
+      : edition(edition), console(console), files(files), printing(printing) {}
 
   const Edition& edition;
   Console& console;
   FileStore& files;
-  PrinterChannel* printer = nullptr;  // set only where printing is built in
+  TextPrinting* printing;  // null in an edition without printing
 
   ContentsTable contents;
   ColourSlots colourSlots{};

@@ -1,4 +1,4 @@
-// The constant data of one deliverable: everything in which issue8 and issue10 differ.
+// The schema of one deliverable's constant data: everything in which issue8 and issue10 differ.
 #pragma once
 
 #include <array>
@@ -6,8 +6,6 @@
 #include <vector>
 
 namespace brugnafo {
-
-struct ProgramState;
 
 // One drawing step of the title screen. Texts are CP437 bytes.
 struct TitleStep {
@@ -23,9 +21,6 @@ struct ContentsEntry {
   std::string fileName;  // CP437
 };
 
-// Prints the text being viewed; absent in an edition without printing.
-using PrintJob = void (*)(ProgramState&);
-
 struct Edition {
   std::string name;                       // "issue8" or "issue10"
   std::array<ContentsEntry, 22> contents;  // entries 1 to 22, the letters A to V
@@ -36,11 +31,6 @@ struct Edition {
   std::string helpRow22C;
   std::string helpRow23;
   std::string missingFilePrompt;  // row 15, column 30 of the missing-file notice
-  PrintJob printJob = nullptr;
 };
-
-// Each deliverable links exactly one of these.
-const Edition& issue8Edition();
-const Edition& issue10Edition();
 
 }  // namespace brugnafo
