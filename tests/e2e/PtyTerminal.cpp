@@ -54,15 +54,14 @@ bool waitsWithoutTimeout(pid_t pid) {
   return false;
 }
 
-// The environment for the program: ours, with the terminal variables replaced (ESCDELAY left
-// out, so the reader waits its own delay for a lone Esc) and sound off.
+// The environment for the program: ours, with the terminal variables replaced and sound off.
 std::vector<std::string> programEnvironment(const TerminalOptions& options) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry(*e);
     const auto name = entry.substr(0, entry.find('='));
     if (name == "TERM" || name == "COLORTERM" || name == "LINES" || name == "COLUMNS" ||
-        name == "ESCDELAY" || name == "BRUGNAFO_SOUND") {
+        name == "BRUGNAFO_SOUND" || name == "ESCDELAY") {
       continue;
     }
     env.emplace_back(entry);
