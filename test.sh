@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors, and runs every test.
+# SPDX-License-Identifier: GPL-2.0-or-later
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
-"$root/tools/install-deps"
+"$root/tools/install-deps" --tests
 build="${BRUGNAFO_BUILD_DIR:-$root/build-test}"
 cmake -S "$root" -B "$build" -DBRUGNAFO_WERROR=ON "$@" >/dev/null
 # The build's progress goes to a log, shown in full when the build fails.

@@ -1,4 +1,5 @@
-// The common main: answers --help and --version, takes over the terminal, runs, restores.
+// The common main: answers the command line, takes over the terminal, runs, restores.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "apps/ReaderMain.h"
 
 #include <fcntl.h>
@@ -8,8 +9,11 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "apps/CommandLine.h"
 #include "platform/Console.h"
+#include "platform/ErrorReport.h"
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
 #include "platform/ProgramEnd.h"
@@ -24,35 +28,6 @@
 
 namespace brugnafo {
 namespace {
-
-void printHelp(const std::string& name, bool printing) {
-  std::printf(
-      "Usage: %s [--help] [--version]\n"
-      "Reads the BRUGNAFO magazine texts in the current directory: the title screen, the\n"
-      "opening text \"00\", then the contents menu (letters A to V, Esc ends).\n"
-      "Viewer keys: Up and Down scroll, Home shows the top, End returns to the menu%s.\n"
-      "Environment: BRUGNAFO_SOUND=off silences the tones%s.\n"
-      "See %s(1) for the files it reads and leaves, the settings and the exit statuses.\n",
-      name.c_str(), printing ? ", P prints" : "",
-      printing ? "; BRUGNAFO_PRINTER names the printer (default /dev/lp0)" : "", name.c_str());
-}
-
-// Returns -1 to go on, or the status to exit with.
-int handleArguments(const Edition& edition, bool printing, int argc, char** argv) {
-  if (argc <= 1) return -1;
-  const std::string arg = argv[1];
-  if (argc == 2 && arg == "--help") {
-    printHelp(edition.name, printing);
-    return 0;
-  }
-  if (argc == 2 && arg == "--version") {
-    std::printf("%s (BRUGNAFO reader) %s\n", edition.name.c_str(), BRUGNAFO_VERSION);
-    return 0;
-  }
-  std::fprintf(stderr, "%s: unexpected argument '%s'\nUsage: %s [--help] [--version]\n",
-               edition.name.c_str(), arg.c_str(), edition.name.c_str());
-  return ExitStatus::Usage;
-}
 
 int silenceStderr() {
   const int saved = ::dup(STDERR_FILENO);
@@ -73,8 +48,12 @@ void restoreStderr(int saved) {
 }  // namespace
 
 int readerMain(const Edition& edition, int argc, char** argv, TextPrinting* printing) {
-  const int argumentStatus = handleArguments(edition, printing != nullptr, argc, argv);
-  if (argumentStatus >= 0) return argumentStatus;
+  const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (const int status = answerCommandLine(line, edition.name, printing != nullptr,
+                                           BRUGNAFO_VERSION, stdout, stderr);
+      status >= 0) {
+    return status;
+  }
 
   std::string error;
   auto terminal = openTerminal(error);
@@ -89,13 +68,13 @@ int readerMain(const Edition& edition, int argc, char** argv, TextPrinting* prin
   int status = ExitStatus::Failure;
   std::string failure;
   try {
-    FileStore files(".");
+    FileStore files(line.folder);
     ProgramState state(edition, console, files, printing);
     status = runProgram(state);
   } catch (const PlatformError& e) {
-    failure = std::string(e.what()) + " in " + e.where();
+    failure = escapedForTerminal(errorReportLine(e));
   } catch (const std::exception& e) {
-    failure = std::string("unexpected failure: ") + e.what();
+    failure = escapedForTerminal(std::string("unexpected failure: ") + e.what());
   } catch (...) {
     failure = "unexpected failure";
   }

@@ -1,4 +1,5 @@
 // The common main of both deliverables: arguments, the real back ends, the run, the exit status.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "state/Edition.h"

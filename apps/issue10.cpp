@@ -1,4 +1,5 @@
 // The issue-10 reader: its edition, without printing.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "apps/ReaderMain.h"
 #include "editions/Editions.h"
 

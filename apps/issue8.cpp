@@ -1,4 +1,5 @@
 // The issue-8 reader: its edition, with printing on the printer the environment names.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <memory>
 
 #include "apps/ReaderMain.h"

@@ -44,8 +44,8 @@ int errorCodeFor(int error) {
   }
 }
 
-[[noreturn]] void raiseErrno(int error, const char* operation) {
-  raisePlatformError(errorCodeFor(error), operation);
+[[noreturn]] void raiseErrno(int error, const char* operation, const std::string& name) {
+  raisePlatformError(errorCodeFor(error), operation, name);
 }
 
 bool isBareName(const std::string& name) {
@@ -57,7 +57,7 @@ bool isBareName(const std::string& name) {
 
 FileStore::FileStore(const std::string& directory) : buffer_(kBufferSize) {
   directoryFd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directoryFd_ < 0) raiseErrno(errno == ENOENT ? ENOTDIR : errno, "FileStore");
+  if (directoryFd_ < 0) raiseErrno(errno == ENOENT ? ENOTDIR : errno, "FileStore", directory);
 }
 
 FileStore::~FileStore() {
@@ -68,7 +68,7 @@ FileStore::~FileStore() {
 // Opens `name` with `flags`; only regular files count as text files, so a directory, a pipe or a
 // device never reaches the line reader.
 int FileStore::openChecked(const std::string& name, int flags, const char* operation) {
-  if (!isBareName(name)) raisePlatformError(ErrorCode::BadFileName, operation);
+  if (!isBareName(name)) raisePlatformError(ErrorCode::BadFileName, operation, name);
   closeFile();
   const int fd =
       ::openat(directoryFd_, name.c_str(), flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
@@ -76,9 +76,10 @@ int FileStore::openChecked(const std::string& name, int flags, const char* opera
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    raisePlatformError(ErrorCode::PathFileAccessError, operation);
+    raisePlatformError(ErrorCode::PathFileAccessError, operation, name);
   }
   fd_ = fd;
+  name_ = name;
   position_ = available_ = 0;
   physicalEnd_ = false;
   return fd;
@@ -91,16 +92,16 @@ std::int32_t FileStore::probeLength(const std::string& name) {
     fd = openChecked(name, O_RDONLY, "probeLength");
     if (fd == -ENOENT) fd = -EACCES;
   }
-  if (fd < 0) raiseErrno(-fd, "probeLength");
+  if (fd < 0) raiseErrno(-fd, "probeLength", name);
   struct stat info {};
-  if (::fstat(fd, &info) != 0) raiseErrno(errno, "probeLength");
+  if (::fstat(fd, &info) != 0) raiseErrno(errno, "probeLength", name);
   constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
   return info.st_size > kMax ? kMax : static_cast<std::int32_t>(info.st_size);
 }
 
 void FileStore::openLines(const std::string& name) {
   const int fd = openChecked(name, O_RDONLY, "openLines");
-  if (fd < 0) raiseErrno(-fd, "openLines");
+  if (fd < 0) raiseErrno(-fd, "openLines", name);
 }
 
 void FileStore::closeFile() noexcept {
@@ -145,7 +146,7 @@ void FileStore::fill() {
       physicalEnd_ = true;
       return;
     }
-    if (errno != EINTR) raiseErrno(errno, "readLine");
+    if (errno != EINTR) raiseErrno(errno, "readLine", name_);
   }
 }
 
@@ -173,7 +174,8 @@ std::string FileStore::readLine() {
     }
     afterLineFeed = b == '\n';
     line.push_back(static_cast<char>(b));
-    if (line.size() > kLongestLine) raisePlatformError(ErrorCode::OutOfStringSpace, "readLine");
+    if (line.size() > kLongestLine)
+      raisePlatformError(ErrorCode::OutOfStringSpace, "readLine", name_);
   }
   return line;
 }

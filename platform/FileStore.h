@@ -37,6 +37,7 @@ class FileStore {
 
   int directoryFd_ = -1;
   int fd_ = -1;
+  std::string name_;  // of the open file, for error reports
   std::vector<unsigned char> buffer_;
   std::size_t position_ = 0;
   std::size_t available_ = 0;

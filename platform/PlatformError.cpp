@@ -41,9 +41,14 @@ std::string_view errorMessage(int code) noexcept {
   return "Unprintable error";
 }
 
-PlatformError::PlatformError(int code, std::string where)
-    : std::runtime_error(std::string(errorMessage(code))), code_(code), where_(std::move(where)) {}
+PlatformError::PlatformError(int code, std::string where, std::string subject)
+    : std::runtime_error(std::string(errorMessage(code))),
+      code_(code),
+      where_(std::move(where)),
+      subject_(std::move(subject)) {}
 
-void raisePlatformError(int code, std::string where) { throw PlatformError(code, std::move(where)); }
+void raisePlatformError(int code, std::string where, std::string subject) {
+  throw PlatformError(code, std::move(where), std::move(subject));
+}
 
 }  // namespace brugnafo

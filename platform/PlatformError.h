@@ -30,18 +30,21 @@ inline constexpr int PathNotFound = 76;
 // The runtime's message for an error number ("Illegal function call" for 5).
 std::string_view errorMessage(int code) noexcept;
 
-// A failed platform operation: the error number, its message and the operation that failed.
+// A failed platform operation: the error number, its message, the operation that failed and,
+// when known, what it was working on (a file name, "brucolor.xam, line 3").
 class PlatformError : public std::runtime_error {
  public:
-  PlatformError(int code, std::string where);
+  PlatformError(int code, std::string where, std::string subject = "");
   int code() const noexcept { return code_; }
   const std::string& where() const noexcept { return where_; }
+  const std::string& subject() const noexcept { return subject_; }
 
  private:
   int code_;
   std::string where_;
+  std::string subject_;
 };
 
-[[noreturn]] void raisePlatformError(int code, std::string where);
+[[noreturn]] void raisePlatformError(int code, std::string where, std::string subject = "");
 
 }  // namespace brugnafo

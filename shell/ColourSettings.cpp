@@ -26,7 +26,11 @@ void readSlots(ProgramState& state) {
   FileStore& files = state.files;
   files.openLines(kColourSettingsFile);
   for (std::size_t index = 0; index < state.colourSlots.size() && !files.atEnd(); ++index) {
-    state.colourSlots[index] = toSlotValue(numberFromText(files.readLine()));
+    try {
+      state.colourSlots[index] = toSlotValue(numberFromText(files.readLine()));
+    } catch (const PlatformError& error) {
+      throw PlatformError(error.code(), error.where(), colourSettingsLine(static_cast<int>(index)));
+    }
   }
   files.closeFile();
 }
@@ -39,6 +43,10 @@ void applyDefaults(ColourSlots& slots) {
 }
 
 }  // namespace
+
+std::string colourSettingsLine(int slot) {
+  return std::string(kColourSettingsFile) + ", line " + std::to_string(slot + 1);
+}
 
 void loadColourSlots(ProgramState& state) {
   const auto length = state.files.probeLength(kColourSettingsFile);

@@ -4,14 +4,26 @@
 #include <cmath>
 
 #include "platform/PlatformError.h"
+#include "shell/ColourSettings.h"
 
 namespace brugnafo {
 namespace {
 
+// Every slot value that can be refused came from a line of the colour settings file (the
+// defaults are valid), so an error here names that line: the foreground's when the foreground
+// is the wrong one, else the background's.
 void setGroupColour(ProgramState& state, int slot) {
-  const int foreground = colourNumber(state.colourSlots[slot]);
-  const int background = colourNumber(state.colourSlots[0]);
-  state.console.setColour(foreground, background);
+  int blamed = slot;
+  try {
+    const int foreground = colourNumber(state.colourSlots[slot]);
+    const bool foregroundValid = foreground >= 0 && foreground <= 31;
+    blamed = 0;
+    const int background = colourNumber(state.colourSlots[0]);
+    if (!foregroundValid) blamed = slot;
+    state.console.setColour(foreground, background);
+  } catch (const PlatformError& error) {
+    throw PlatformError(error.code(), error.where(), colourSettingsLine(blamed));
+  }
 }
 
 void drawStep(Console& console, const TitleStep& step) {

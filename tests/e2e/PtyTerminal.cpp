@@ -106,7 +106,8 @@ PtyTerminal::~PtyTerminal() {
   vterm_free(vt_);
 }
 
-void PtyTerminal::start(const std::string& program, const std::filesystem::path& directory) {
+void PtyTerminal::start(const std::string& program, const std::filesystem::path& directory,
+                        const std::vector<std::string>& arguments) {
   int slave = -1;
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options_.rows);
@@ -119,14 +120,20 @@ void PtyTerminal::start(const std::string& program, const std::filesystem::path&
   for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   const std::string dir = directory.string();
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
 
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     close(master_);
-    if (login_tty(slave) != 0 || chdir(dir.c_str()) != 0) _exit(126);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    execve(program.c_str(), argv, envp.data());
+    const bool attached =
+        options_.controllingTerminal
+            ? login_tty(slave) == 0
+            : setsid() >= 0 && dup2(slave, 0) == 0 && dup2(slave, 1) == 1 && dup2(slave, 2) == 2;
+    if (!attached || chdir(dir.c_str()) != 0) _exit(126);
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(slave);

@@ -23,6 +23,9 @@ struct TerminalOptions {
   int columns = 80;
   std::string term = "xterm-256color";  // empty: TERM unset
   std::string colorterm;                // empty: COLORTERM unset
+  // false: the program runs in a session of its own, with the terminal only on its standard
+  // input, output and error, so closing the terminal sends it no SIGHUP.
+  bool controllingTerminal = true;
 };
 
 // One cell as the emulator shows it.
@@ -48,9 +51,10 @@ class PtyTerminal {
   PtyTerminal(const PtyTerminal&) = delete;
   PtyTerminal& operator=(const PtyTerminal&) = delete;
 
-  // Starts `program` without arguments in `directory`, on the pseudo-terminal's slave side as
-  // its controlling terminal (standard input, output and error).
-  void start(const std::string& program, const std::filesystem::path& directory);
+  // Starts `program` with `arguments` in `directory`, on the pseudo-terminal's slave side
+  // (standard input, output and error), as its controlling terminal unless the options say not.
+  void start(const std::string& program, const std::filesystem::path& directory,
+             const std::vector<std::string>& arguments = {});
 
   void pressKey(VTermKey key);
   void typeText(std::string_view utf8);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "editions/Editions.h"
+#include "platform/ErrorReport.h"
 #include "platform/FileStore.h"
 #include "platform/KeyDecoder.h"
 #include "platform/PlatformError.h"
@@ -68,10 +69,17 @@ int rowStartingWith(const ScreenModel& screen, const std::string& text) {
   return 0;
 }
 
-// The platform's report on `screen`: the message row and the key prompt right under it.
+// The platform's report on `screen`: the message row, exactly `message` and blanks after it,
+// and the key prompt right under it.
 ::testing::AssertionResult showsReport(const ScreenModel& screen, const std::string& message) {
   const int row = rowStartingWith(screen, message);
   if (row == 0) return ::testing::AssertionFailure() << "no row starts with \"" << message << '"';
+  const auto length = static_cast<int>(message.size());
+  if (length < ScreenModel::Columns && rowBytes(screen, row, length + 1, ScreenModel::Columns) !=
+                                           std::string(ScreenModel::Columns - length, ' ')) {
+    return ::testing::AssertionFailure() << "row " << row << " goes on after \"" << message
+                                         << "\": " << rowBytes(screen, row, 1, 80);
+  }
   if (row == ScreenModel::Rows ||
       rowBytes(screen, row + 1, 1, 31) != "Hit any key to return to system") {
     return ::testing::AssertionFailure() << "no key prompt under the message on row " << row;
@@ -221,14 +229,14 @@ std::vector<UnreadableCase> unreadableCases() {
   return {
       {"LineOf32767",
        [](testing::ScratchDirectory& disk) { disk.write("00", std::string(32767, 'x') + "\r\n"); },
-       "Out of string space in readLine"},
+       "Out of string space in readLine (00)"},
       {"Directory",
        [](testing::ScratchDirectory& disk) {
          std::filesystem::create_directory(disk.path() / "00");
        },
-       "Path/File access error in probeLength"},
+       "Path/File access error in probeLength (00)"},
       {"Fifo", [](testing::ScratchDirectory& disk) { mkfifo((disk.path() / "00").c_str(), 0644); },
-       "Path/File access error in probeLength"},
+       "Path/File access error in probeLength (00)"},
   };
 }
 
@@ -260,7 +268,7 @@ TEST(UnreadableFileTest, FileWithoutReadPermissionEndsWithThePlatformReport) {
   const auto runAndCheck = [&] {
     if (reader.run() != 1) return 10;
     if (reader.host.keyWaitScreens().empty()) return 11;
-    return showsReport(reader.host.keyWaitScreens().back(), "Permission denied in probeLength")
+    return showsReport(reader.host.keyWaitScreens().back(), "Permission denied in probeLength (00)")
                ? 0
                : 12;
   };
@@ -295,7 +303,7 @@ TEST(UnreadableFileTest, FileRemovedBetweenProbeAndOpenIsNotFound) {
     FAIL() << "opened a removed file";
   } catch (const PlatformError& e) {
     EXPECT_EQ(e.code(), ErrorCode::FileNotFound);
-    EXPECT_EQ(std::string(e.what()) + " in " + e.where(), "File not found in openLines");
+    EXPECT_EQ(errorReportLine(e), "File not found in openLines (00)");
   }
   EXPECT_FALSE(disk.exists("00")) << "openLines must not create the file again";
 }
@@ -340,16 +348,30 @@ std::vector<ColourFileCase> colourFileCases() {
       {"ThousandsOfLines", "1\r\n" + repeated("14\r\n", 5000), makeAttr(14, 1, false)},
       {"LongLineOfBlanksAfterTheNumber", "1" + std::string(32765, ' ') + "\r\n14",
        makeAttr(7, 1, false)},
-      {"LineTooLong", std::string(40000, ' '), std::nullopt, "Out of string space in readLine"},
-      {"BeyondDoubleRange", "1e400\r\n", std::nullopt, "Overflow in numberFromText"},
+      {"LineTooLong", std::string(40000, ' '), std::nullopt,
+       "Out of string space in readLine (brucolor.xam, line 1)"},
+      {"BeyondDoubleRange", "1e400\r\n", std::nullopt,
+       "Overflow in numberFromText (brucolor.xam, line 1)"},
+      {"BeyondDoubleRangeOnLineFour", "1\r\n2\r\n3\r\n1e400\r\n", std::nullopt,
+       "Overflow in numberFromText (brucolor.xam, line 4)"},
       {"ThreeHundredDigits", std::string(300, '9') + "\r\n", std::nullopt,
-       "Overflow in loadColourSlots"},
-      {"BeyondSingleRange", "1e39\r\n", std::nullopt, "Overflow in loadColourSlots"},
-      {"HugeColour", "1e30\r\n", std::nullopt, "Overflow in showTitleScreen"},
-      {"ColourOutOfRange", "1\r\n99\r\n", std::nullopt, "Illegal function call in setColour"},
-      {"NegativeBackground", "-1\r\n", std::nullopt, "Illegal function call in setColour"},
+       "Overflow in loadColourSlots (brucolor.xam, line 1)"},
+      {"BeyondSingleRange", "1e39\r\n", std::nullopt,
+       "Overflow in loadColourSlots (brucolor.xam, line 1)"},
+      {"HugeBackground", "1e30\r\n", std::nullopt,
+       "Overflow in showTitleScreen (brucolor.xam, line 1)"},
+      {"HugeForegroundOnLineSix", "1\r\n2\r\n3\r\n4\r\n5\r\n1e30\r\n", std::nullopt,
+       "Overflow in showTitleScreen (brucolor.xam, line 6)"},
+      {"ColourOutOfRange", "1\r\n99\r\n", std::nullopt,
+       "Illegal function call in setColour (brucolor.xam, line 2)"},
+      {"ColourOutOfRangeOnLineThree", "0\r\n7\r\n99\r\n", std::nullopt,
+       "Illegal function call in setColour (brucolor.xam, line 3)"},
+      {"BothOutOfRangeBlamesTheForeground", "99\r\n99\r\n", std::nullopt,
+       "Illegal function call in setColour (brucolor.xam, line 2)"},
+      {"NegativeBackground", "-1\r\n", std::nullopt,
+       "Illegal function call in setColour (brucolor.xam, line 1)"},
       {"LineFeedEndedLinesRunTogether", "1\n14\n", std::nullopt,
-       "Illegal function call in setColour"},
+       "Illegal function call in setColour (brucolor.xam, line 1)"},
   };
 }
 

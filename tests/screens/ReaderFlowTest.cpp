@@ -1,4 +1,5 @@
-// Start-up, the contents menu, the missing-file notice, the end of the program and the error report.
+// Start-up, the contents menu, the missing-file notice, the end of the program and the error
+// report.
 #include <gtest/gtest.h>
 
 #include "editions/Editions.h"
@@ -105,8 +106,8 @@ TEST_P(FlowTest, MenuScreenMatchesItsGolden) {
 TEST_P(FlowTest, IgnoredKeysLeaveTheMenuAsItIsAndLettersInEitherCaseChoose) {
   reader.disk.write("00", dosText({"x"}));
   reader.disk.write(fileOf('C'), dosText({"testo C"}));
-  typeSlowly(reader.host, {" ", kEnd, "W", "z", "1", "\r", "\t", "`", "[", "\x7f", "\x80",
-                           "\xa0", extendedKey(ScanCode::F1), extendedKey(ScanCode::Up),
+  typeSlowly(reader.host, {" ", kEnd, "W", "z", "1", "\r", "\t", "`", "[", "\x7f", "\x80", "\xa0",
+                           extendedKey(ScanCode::F1), extendedKey(ScanCode::Up),
                            extendedKey(ScanCode::Unknown), "c"});
   reader.run();
   const ScreenModel& menu = wait(2);
@@ -121,7 +122,8 @@ TEST_P(FlowTest, EveryLetterPicksItsEntry) {
   std::vector<KeyText> keys{" ", kEnd};
   for (char letter = 'A'; letter <= 'V'; ++letter) {
     reader.disk.write(fileOf(letter), dosText({std::string("testo ") + letter}));
-    keys.push_back(std::string(1, letter == 'C' || letter == 'V' ? static_cast<char>(letter + 32) : letter));
+    keys.push_back(
+        std::string(1, letter == 'C' || letter == 'V' ? static_cast<char>(letter + 32) : letter));
     keys.push_back(kEnd);
   }
   typeSlowly(reader.host, keys);
@@ -240,12 +242,12 @@ TEST_P(FlowTest, FailedFileOperationEndsWithTheErrorReportAndNonZeroStatus) {
     if (rowBytes(s, r, 1, 22) == "Path/File access error") row = r;
   }
   ASSERT_GT(row, 0);
-  EXPECT_EQ(rowBytes(s, row, 1, 37), "Path/File access error in probeLength");
+  const std::string report = "Path/File access error in probeLength (00)";
+  EXPECT_EQ(rowBytes(s, row, 1, 80), report + std::string(80 - report.size(), ' '));
   EXPECT_EQ(rowBytes(s, row + 1, 1, 31), "Hit any key to return to system");
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, FlowTest,
-                         ::testing::Values(&issue8Edition(), &issue10Edition()),
+INSTANTIATE_TEST_SUITE_P(Editions, FlowTest, ::testing::Values(&issue8Edition(), &issue10Edition()),
                          [](const auto& info) { return info.param->name; });
 
 TEST(MenuTest, TitlesAreCutTo32Characters) {
@@ -275,7 +277,9 @@ TEST(LoaderTest, SplittingAndEndLines) {
       {std::string(81, 'x'), {std::string(80, 'x'), "x"}},
       {std::string(160, 'y') + "\r\n", {std::string(80, 'y'), std::string(80, 'y')}},
       {std::string(80, 'z'), {std::string(80, 'z')}},
-      {"keep\x1a" "lost\r\n", {"keep"}},
+      {"keep\x1a"
+       "lost\r\n",
+       {"keep"}},
       {"trailing   \r\n", {"trailing   "}},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,191 @@
+// The readers' command line: parsing, the folder check, and writing help and version safely.
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "apps/CommandLine.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/ProgramEnd.h"
+
+namespace brugnafo {
+namespace {
+
+CommandLine refuse(std::string complaint) {
+  CommandLine line;
+  line.action = CommandLine::Action::Refuse;
+  line.complaint = std::move(complaint);
+  return line;
+}
+
+bool isOption(const std::string& argument) {
+  return argument.size() > 1 && argument[0] == '-';
+}
+
+// Length of the valid UTF-8 sequence that starts at `at`, or 0. C1 controls (U+0080 to U+009F),
+// overlong forms and surrogates count as invalid, so they are escaped too.
+std::size_t utf8Length(const std::string& text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  std::size_t length = 0;
+  char32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(at + i) & 0x3F);
+  }
+  const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+  if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  if (code <= 0x9F) return 0;
+  return length;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  bool haveFolder = false;
+  bool optionsEnded = false;
+  for (const std::string& argument : arguments) {
+    const bool option = !optionsEnded && isOption(argument);
+    if (option && argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (option && (argument == "-h" || argument == "--help" || argument == "--version")) {
+      // An option stands alone: anything before or after it is the wrong argument.
+      if (arguments.size() != 1) {
+        const std::string& other = arguments[0] == argument ? arguments[1] : arguments[0];
+        return refuse("unexpected argument " + quotedForTerminal(other));
+      }
+      line.action =
+          argument == "--version" ? CommandLine::Action::Version : CommandLine::Action::Help;
+      return line;
+    }
+    if (option) return refuse("unknown option " + quotedForTerminal(argument));
+    if (haveFolder) return refuse("unexpected argument " + quotedForTerminal(argument));
+    line.folder = argument;
+    haveFolder = true;
+  }
+  return line;
+}
+
+std::string escapedForTerminal(const std::string& text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string quoted;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\\') {
+      quoted += "\\\\";
+      ++i;
+      continue;
+    }
+    if (byte >= 0x20 && byte < 0x7F) {
+      quoted += text[i++];
+      continue;
+    }
+    if (const std::size_t length = byte >= 0x80 ? utf8Length(text, i) : 0; length > 0) {
+      quoted += text.substr(i, length);
+      i += length;
+      continue;
+    }
+    quoted += "\\x";
+    quoted += kHex[byte >> 4];
+    quoted += kHex[byte & 0xF];
+    ++i;
+  }
+  return quoted;
+}
+
+std::string quotedForTerminal(const std::string& text) {
+  return "'" + escapedForTerminal(text) + "'";
+}
+
+std::string usageText(const std::string& program) {
+  return "Usage: " + program + " [FOLDER]\n       " + program + " -h | --help | --version\n";
+}
+
+std::string helpText(const std::string& program, bool printing) {
+  std::string text = usageText(program);
+  text +=
+      "Reads the BRUGNAFO magazine texts in FOLDER (default: the current folder):\n"
+      "the title screen, the opening text \"00\", then the contents menu (letters A to V,\n"
+      "Esc ends). For every name it looks up and does not find, it leaves an empty\n"
+      "file in FOLDER.\n";
+  text += printing ? "Viewer keys: Up and Down scroll one line, Home shows the top, End returns\n"
+                     "to the menu, P prints.\n"
+                   : "Viewer keys: Up and Down scroll one line, Home shows the top, End returns\n"
+                     "to the menu.\n";
+  text += "Environment: BRUGNAFO_SOUND=off silences the tones";
+  text += printing ? ";\nBRUGNAFO_PRINTER names the printer (default /dev/lp0).\n" : ".\n";
+  text += "See " + program + "(1) for the files it reads and leaves, the settings and the\n" +
+          "exit statuses.\n";
+  return text;
+}
+
+std::string versionText(const std::string& program, const std::string& version) {
+  return program + " (BRUGNAFO reader) " + version + "\n";
+}
+
+std::string folderComplaint(const std::string& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    return "cannot open the folder " + quotedForTerminal(folder) + ": " + std::strerror(errno);
+  }
+  if (!S_ISDIR(info.st_mode)) return quotedForTerminal(folder) + " is not a folder";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return "cannot open the folder " + quotedForTerminal(folder) + ": " + std::strerror(errno);
+  }
+  ::close(fd);
+  return "";
+}
+
+bool writeFully(std::FILE* stream, const std::string& text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  return std::fflush(stream) == 0 && written && !std::ferror(stream);
+}
+
+int answerCommandLine(const CommandLine& line, const std::string& program, bool printing,
+                      const std::string& version, std::FILE* out, std::FILE* err) {
+  const auto complain = [&](const std::string& complaint) {
+    writeFully(err, program + ": " + complaint + "\n");
+  };
+  switch (line.action) {
+    case CommandLine::Action::Help:
+    case CommandLine::Action::Version: {
+      const bool help = line.action == CommandLine::Action::Help;
+      const std::string text = help ? helpText(program, printing) : versionText(program, version);
+      if (writeFully(out, text)) return ExitStatus::Success;
+      const int error = errno != 0 ? errno : EIO;
+      complain(std::string("cannot write the ") + (help ? "help" : "version") +
+               " text: " + std::strerror(error));
+      return ExitStatus::Failure;
+    }
+    case CommandLine::Action::Refuse:
+      writeFully(err, program + ": " + line.complaint + "\n" + usageText(program));
+      return ExitStatus::Usage;
+    case CommandLine::Action::Run:
+      break;
+  }
+  if (const std::string complaint = folderComplaint(line.folder); !complaint.empty()) {
+    complain(complaint);
+    return ExitStatus::Usage;
+  }
+  return -1;
+}
+
+}  // namespace brugnafo
