@@ -129,7 +129,9 @@ std::string helpText(const std::string& program, bool printing) {
                    : "Viewer keys: Up and Down scroll one line, Home shows the top, End returns\n"
                      "to the menu.\n";
   text += "Environment: BRUGNAFO_SOUND=off silences the tones";
-  text += printing ? ";\nBRUGNAFO_PRINTER names the printer (default /dev/lp0).\n" : ".\n";
+  text += printing
+              ? ";\nBRUGNAFO_PRINTER names the printer (cups, cups:QUEUE, a device or a file).\n"
+              : ".\n";
   text += "See " + program + "(1) for the files it reads and leaves, the settings and the\n" +
           "exit statuses.\n";
   return text;

@@ -1,4 +1,4 @@
-// The printer as a byte sink: open, write one byte, close, each fault answered as an error number.
+// The printer as a byte sink: open, write one byte, end a job, close, each fault an error number.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,15 @@ class PrinterPort {
   // the fault (24 off line, 25 device fault, 27 out of paper, 57 other I/O error, 68 gone).
   // A refused byte is not sent; the next call may offer it again.
   virtual int writeByte(std::uint8_t byte) = 0;
-  // Closes the printer; does nothing when it is not open.
+  // Closes the printer; does nothing when it is not open. A job not yet handed over is dropped.
   virtual void close() noexcept = 0;
+
+  // The job boundary. A print service takes a whole job at once: the bytes taken since the last
+  // finishJob or cancelJob are one job, which finishJob hands over (0, or the error number of
+  // the fault, the job kept for another try) and cancelJob drops, so nothing of it comes out.
+  // A device prints every byte as it takes it and has nothing to do at either.
+  virtual int finishJob() { return 0; }
+  virtual void cancelJob() noexcept {}
 };
 
 }  // namespace brugnafo

@@ -39,21 +39,44 @@ bool printRecovering(Console& console, PrinterChannel& channel,
   }
 }
 
-// The header, the display lines and the closing page break; stops when the user gives up.
-void printPages(ProgramState& state, PrinterChannel& channel) {
+// The job's hand-over to the printer with the fault recovery armed, as printRecovering does
+// for a line. False when the user gives up.
+bool finishRecovering(Console& console, PrinterChannel& channel) {
+  for (;;) {
+    int code = 0;
+    try {
+      channel.finishJob();
+      return true;
+    } catch (const PlatformError& error) {
+      code = error.code();
+    }
+    if (recoverPrinterFault(console, code) == PrinterFaultAnswer::GiveUp) return false;
+  }
+}
+
+// The header, the display lines and the closing page break; false when the user gives up.
+bool printPages(ProgramState& state, PrinterChannel& channel) {
   Console& console = state.console;
   std::int16_t linesOnPage = 0;
-  if (!printRecovering(console, channel, {"Stampa file [ ", state.currentFile, "]"})) return;
+  if (!printRecovering(console, channel, {"Stampa file [ ", state.currentFile, "]"})) {
+    return false;
+  }
   const std::int16_t lastLine = static_cast<std::int16_t>(state.lineCount - 2);
   for (std::int16_t n = 1; n <= lastLine; ++n) {
-    if (!printRecovering(console, channel, {state.lineTable.slot(n)})) return;
+    if (!printRecovering(console, channel, {state.lineTable.slot(n)})) return false;
     ++linesOnPage;
     if (linesOnPage > kLastLineOnPage) {
-      if (!printRecovering(console, channel, {kFormFeed})) return;
+      if (!printRecovering(console, channel, {kFormFeed})) return false;
       linesOnPage = 0;
     }
   }
-  printRecovering(console, channel, {kFormFeed});
+  return printRecovering(console, channel, {kFormFeed});
+}
+
+// The whole job, handed over once complete; a job given up is dropped, never half printed.
+void printJob(ProgramState& state, PrinterChannel& channel) {
+  if (printPages(state, channel) && finishRecovering(state.console, channel)) return;
+  channel.cancelJob();
 }
 
 }  // namespace
@@ -63,7 +86,7 @@ void PrintJob::printText(ProgramState& state) {
   showIndicator(console, "Stampo");
   // The job may keep the printer busy for a while: let the indicator show meanwhile.
   console.host().present(console.screen());
-  printPages(state, channel_);
+  printJob(state, channel_);
   showIndicator(console, "      ");
   console.setColour(7, 0);
 }

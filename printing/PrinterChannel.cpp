@@ -28,6 +28,16 @@ void PrinterChannel::close() noexcept {
   open_ = false;
 }
 
+void PrinterChannel::finishJob() {
+  if (!open_) return;
+  const int code = port_.finishJob();
+  if (code != 0) raisePlatformError(code, "printLine");
+}
+
+void PrinterChannel::cancelJob() noexcept {
+  if (open_) port_.cancelJob();
+}
+
 void PrinterChannel::openIfClosed() {
   if (open_) return;
   const int code = port_.open();

@@ -28,6 +28,12 @@ class PrinterChannel {
   void printLine(std::initializer_list<std::string_view> texts);
   // Closes the printer; the column and the carriage-return flag carry on.
   void close() noexcept;
+  // Hands the bytes sent since the last job ended to the printer as one job; on a fault throws
+  // PlatformError with the printer's error number and keeps the job for another try. Does
+  // nothing while the channel is closed.
+  void finishJob();
+  // Drops the bytes of the job that were not handed over, so nothing of it is printed.
+  void cancelJob() noexcept;
 
   bool isOpen() const noexcept { return open_; }
   // Printable bytes (codes 32 to 255) the printer took since the last carriage return.

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/PlatformError.h"
+#include "platform/printer/PrinterPath.h"
 
 namespace brugnafo {
 namespace {
@@ -25,30 +26,24 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kLongestPollMilliseconds = 50;
 
-// True when the file would sit in /dev or below it; there a missing name is never created.
-// A folder that cannot be resolved counts as /dev: the open fails there all the same.
-bool isUnderDev(const std::string& path) {
-  std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (folder.empty()) folder = ".";
-  std::error_code error;
-  const std::string resolved = std::filesystem::canonical(folder, error).string();
-  if (error) return true;
-  return resolved == "/dev" || resolved.rfind("/dev/", 0) == 0;
-}
-
-// write(2) of one byte with SIGPIPE held back, so that a pipe whose reader has gone answers
-// EPIPE instead of ending the program.
+// write(2) of one byte with SIGPIPE and SIGXFSZ held back, so that a pipe whose reader has
+// gone answers EPIPE, and a file at the size limit EFBIG, instead of ending the program.
 ssize_t writeOneByte(int fd, std::uint8_t byte) {
-  sigset_t pipeOnly;
+  sigset_t held;
   sigset_t previous;
-  sigemptyset(&pipeOnly);
-  sigaddset(&pipeOnly, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
+  sigemptyset(&held);
+  sigaddset(&held, SIGPIPE);
+  sigaddset(&held, SIGXFSZ);
+  pthread_sigmask(SIG_BLOCK, &held, &previous);
   const ssize_t written = ::write(fd, &byte, 1);
   const int error = errno;
-  if (written < 0 && error == EPIPE && !sigismember(&previous, SIGPIPE)) {
+  const int raised = error == EPIPE ? SIGPIPE : error == EFBIG ? SIGXFSZ : 0;
+  if (written < 0 && raised != 0 && !sigismember(&previous, raised)) {
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, raised);
     const timespec noWait{};
-    sigtimedwait(&pipeOnly, nullptr, &noWait);  // take the signal this write raised
+    sigtimedwait(&one, nullptr, &noWait);  // take the signal this write raised
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   errno = error;
@@ -96,24 +91,47 @@ LinuxPrinterPort::~LinuxPrinterPort() {
 
 int LinuxPrinterPort::open() {
   close();
-  int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  if (!isUnderDev(path_)) flags |= O_CREAT;
-  const int fd = ::open(path_.c_str(), flags, 0666);
-  if (fd < 0) return printerCodeFromErrno(errno);
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   struct stat info {};
-  characterDevice_ = ::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode);
+  int fd = -1;
+  if (::stat(path_.c_str(), &info) == 0) {
+    if (isReadersTerminal(info)) return ErrorCode::DeviceUnavailable;
+    fd = ::open(path_.c_str(), kFlags);
+  } else if (errno == ENOENT) {
+    // Created only where the links lead, never under /dev, and never through a link.
+    const std::string target = creationTarget(path_);
+    if (target.empty() || isUnderDev(target)) return ErrorCode::DeviceUnavailable;
+    fd = ::open(target.c_str(), kFlags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno == EEXIST) fd = ::open(path_.c_str(), kFlags);  // made meanwhile
+  } else {
+    return printerCodeFromErrno(errno);
+  }
+  if (fd < 0) return printerCodeFromErrno(errno);
+  if (::fstat(fd, &info) != 0 || isReadersTerminal(info)) {
+    ::close(fd);
+    return ErrorCode::DeviceUnavailable;
+  }
+  characterDevice_ = S_ISCHR(info.st_mode);
+  regularFile_ = S_ISREG(info.st_mode);
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
   if (characterDevice_) ::ioctl(fd, LPABORT, 1);  // faults as EIO rather than endless retries
   fd_ = fd;
+  lost_ = false;
   return 0;
 }
 
 int LinuxPrinterPort::writeByte(std::uint8_t byte) {
+  if (const int code = checkFileStillNamed(); code != 0) return code;
   if (fd_ < 0) return ErrorCode::DeviceUnavailable;
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(deadlineSeconds_));
   for (;;) {
     const ssize_t written = writeOneByte(fd_, byte);
-    if (written == 1) return 0;
+    if (written == 1) {
+      jobEnded_ = false;
+      return 0;
+    }
     const int error = written < 0 ? errno : EAGAIN;
     if (error == EINTR) continue;
     if (error != EAGAIN && error != EWOULDBLOCK) return faultCode(error, false);
@@ -122,10 +140,45 @@ int LinuxPrinterPort::writeByte(std::uint8_t byte) {
   }
 }
 
+int LinuxPrinterPort::finishJob() {
+  jobEnded_ = true;
+  return 0;
+}
+
+void LinuxPrinterPort::cancelJob() noexcept {
+  jobEnded_ = true;
+}
+
+// A printer file that is no longer the file at the setting's path (deleted, its folder
+// removed, or replaced) would swallow the bytes. Between jobs the path is opened afresh; within
+// a job the fault is told (57), and the retry opens the path afresh, so the user knows.
+int LinuxPrinterPort::checkFileStillNamed() {
+  if (lost_) {
+    if (open() != 0) {
+      lost_ = true;
+      return ErrorCode::DeviceIoError;
+    }
+    return 0;
+  }
+  if (!regularFile_ || fd_ < 0) return 0;
+  struct stat named {};
+  if (::stat(path_.c_str(), &named) == 0 && named.st_dev == device_ && named.st_ino == inode_) {
+    return 0;
+  }
+  const bool betweenJobs = jobEnded_;
+  close();
+  lost_ = true;
+  jobEnded_ = true;
+  if (betweenJobs) return checkFileStillNamed();
+  return ErrorCode::DeviceIoError;
+}
+
 void LinuxPrinterPort::close() noexcept {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   characterDevice_ = false;
+  regularFile_ = false;
+  lost_ = false;
 }
 
 // A printer device explains an I/O error or a byte not taken in time through its status
@@ -139,12 +192,6 @@ int LinuxPrinterPort::faultCode(int error, bool deadlinePassed) const {
     return printerCodeFromStatus(status, fallback);
   }
   return fallback;
-}
-
-std::unique_ptr<PrinterPort> openPrinterPortFromEnvironment() {
-  const char* named = std::getenv("BRUGNAFO_PRINTER");
-  std::string path = named != nullptr && *named != '\0' ? named : LinuxPrinterPort::kDefaultPath;
-  return std::make_unique<LinuxPrinterPort>(std::move(path));
 }
 
 }  // namespace brugnafo

@@ -1,6 +1,8 @@
 // The printer on Linux: a printer device such as /dev/lp0 or /dev/usb/lp0, or a file to append to.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -19,7 +21,10 @@ class LinuxPrinterPort final : public PrinterPort {
   static constexpr double kDefaultDeadlineSeconds = 5.0;
 
   // Nothing is opened here: the printer is opened by open(), at the first printed byte. A
-  // missing file is created then, except under /dev, where a missing device is no printer.
+  // missing file is created then where the setting's links lead, except under /dev, where a
+  // missing device is no printer; the reader's own terminal is never opened as a printer (68).
+  // A printer file that is deleted or replaced while open is opened afresh at the next job;
+  // within a job its loss is reported (57), so no job vanishes unseen.
   explicit LinuxPrinterPort(std::string path, double deadlineSeconds = kDefaultDeadlineSeconds);
   ~LinuxPrinterPort() override;
   LinuxPrinterPort(const LinuxPrinterPort&) = delete;
@@ -27,17 +32,25 @@ class LinuxPrinterPort final : public PrinterPort {
 
   int open() override;
   int writeByte(std::uint8_t byte) override;
+  int finishJob() override;
+  void cancelJob() noexcept override;
   void close() noexcept override;
 
   const std::string& path() const noexcept { return path_; }
 
  private:
   int faultCode(int error, bool deadlinePassed) const;
+  int checkFileStillNamed();
 
   std::string path_;
   double deadlineSeconds_;
   int fd_ = -1;
   bool characterDevice_ = false;
+  bool regularFile_ = false;
+  dev_t device_ = 0;  // the open file's identity, to compare with the file at the path
+  ino_t inode_ = 0;
+  bool lost_ = false;     // the open file was no longer the one at the path
+  bool jobEnded_ = true;  // no byte taken since the last job ended
 };
 
 // The error number for a failed open or write with the given errno: ENOSPC out of paper (27),
@@ -48,9 +61,5 @@ int printerCodeFromErrno(int error) noexcept;
 // (bit 0x20) 27, not selected (bit 0x10 clear) 24, error (bit 0x08 clear, active low) 25;
 // `fallback` when the status shows none of these.
 int printerCodeFromStatus(int status, int fallback) noexcept;
-
-// The printer named by the environment setting BRUGNAFO_PRINTER (a device or a file), or
-// /dev/lp0 when the setting is unset or empty. Opening waits until the first printed byte.
-std::unique_ptr<PrinterPort> openPrinterPortFromEnvironment();
 
 }  // namespace brugnafo

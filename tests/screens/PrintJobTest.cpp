@@ -14,7 +14,7 @@
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
 #include "platform/ProgramEnd.h"
-#include "platform/printer/LinuxPrinterPort.h"
+#include "platform/printer/PrinterChoice.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 #include "state/ProgramState.h"
@@ -277,6 +277,57 @@ TEST_F(PrintJobTest, QAtTheFirstFaultSendsNothingMoreAndNoClosingPageBreak) {
   paint(expected, 25, 1, kPrompt, kIndicatorAttr);  // stays until the viewer redraws
   expectSameScreen(console.screen(), expected);
   EXPECT_EQ(console.attr(), kPlainAttr);
+}
+
+TEST_F(PrintJobTest, EachJobIsHandedOverOnceWhenComplete) {
+  load(2);
+  EXPECT_EQ(runJob(), -1);
+  EXPECT_EQ(port.finishAttempts(), 1);
+  EXPECT_EQ(port.finished(), kHeader + printed(1, 2) + kPageBreak);
+  EXPECT_EQ(port.cancels(), 0);
+  EXPECT_EQ(runJob(), -1);
+  EXPECT_EQ(port.finishAttempts(), 2);
+  EXPECT_EQ(port.finished(), port.taken());
+}
+
+TEST_F(PrintJobTest, AFaultAtTheHandOverPromptsAndRRetriesOnlyTheHandOver) {
+  load(2);
+  port.refuseFinish(24);
+  host.type("r", kLater);
+  EXPECT_EQ(runJob(), -1);
+  EXPECT_EQ(port.finishAttempts(), 2);
+  EXPECT_EQ(port.taken(), kHeader + printed(1, 2) + kPageBreak);  // no line sent twice
+  EXPECT_EQ(port.finished(), port.taken());
+  EXPECT_EQ(port.cancels(), 0);
+  expectFaultTones(1);
+}
+
+TEST_F(PrintJobTest, GivingUpDropsTheJobAtALineOrAtTheHandOver) {
+  load(3);
+  port.refuseAt(kHeader.size() + 1, 27);
+  host.type("q", kLater);
+  EXPECT_EQ(runJob(), -1);
+  EXPECT_EQ(port.finishAttempts(), 0);
+  EXPECT_EQ(port.cancels(), 1);
+
+  port.refuseFinish(57);
+  host.type("Q", 2 * kLater);
+  EXPECT_EQ(runJob(), -1);
+  EXPECT_EQ(port.finishAttempts(), 1);
+  EXPECT_EQ(port.cancels(), 2);
+  EXPECT_EQ(port.finished(), "");
+  ScreenModel expected = afterJob();
+  paint(expected, 25, 1, kPrompt, kIndicatorAttr);
+  expectSameScreen(console.screen(), expected);
+}
+
+TEST_F(PrintJobTest, AnyOtherKeyAtAHandOverFaultEndsTheProgramAndNothingIsHandedOver) {
+  load(1);
+  port.refuseFinish(25);
+  host.type("x", kLater);
+  EXPECT_EQ(runJob(), 0);
+  EXPECT_EQ(port.finished(), "");
+  expectSameScreen(console.screen(), abortScreen(25));
 }
 
 TEST_F(PrintJobTest, NoPrinterEndsTheProgramWithErrorSixtyEight) {

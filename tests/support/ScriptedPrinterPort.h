@@ -1,4 +1,4 @@
-// A printer port for tests: records the bytes it takes and refuses byte by byte as scripted.
+// A printer port for tests: records the bytes and job ends it takes, and refuses them as scripted.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,8 @@ class ScriptedPrinterPort final : public PrinterPort {
   }
   // The next `times` openings answer `code`.
   void refuseOpen(int code, int times = 1) { openRefusal_ = Refusal{code, times}; }
+  // The next `times` job hand-overs answer `code`.
+  void refuseFinish(int code, int times = 1) { finishRefusal_ = Refusal{code, times}; }
   // Called at every offered byte with the position it would take, before it is answered.
   void onOffer(std::function<void(std::size_t)> hook) { onOffer_ = std::move(hook); }
 
@@ -47,12 +49,28 @@ class ScriptedPrinterPort final : public PrinterPort {
     return 0;
   }
 
+  int finishJob() override {
+    ++finishAttempts_;
+    if (finishRefusal_.times > 0) {
+      --finishRefusal_.times;
+      return finishRefusal_.code;
+    }
+    finished_ = taken_;
+    return 0;
+  }
+
+  void cancelJob() noexcept override { ++cancels_; }
+
   void close() noexcept override {
     if (open_) ++closings_;
     open_ = false;
   }
 
   const std::string& taken() const { return taken_; }
+  // The bytes taken up to the last job handed over.
+  const std::string& finished() const { return finished_; }
+  int finishAttempts() const { return finishAttempts_; }
+  int cancels() const { return cancels_; }
   bool isOpen() const { return open_; }
   int openings() const { return openings_; }
   int closings() const { return closings_; }
@@ -65,8 +83,12 @@ class ScriptedPrinterPort final : public PrinterPort {
   };
   std::map<std::size_t, Refusal> refusals_;
   Refusal openRefusal_;
+  Refusal finishRefusal_;
   std::function<void(std::size_t)> onOffer_;
   std::string taken_;
+  std::string finished_;
+  int finishAttempts_ = 0;
+  int cancels_ = 0;
   bool open_ = false;
   int openings_ = 0;
   int closings_ = 0;

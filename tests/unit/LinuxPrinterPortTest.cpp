@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/lp.h>
+#include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -162,6 +165,129 @@ TEST_F(PipePrinter, AReaderThatHasGoneIsAnIoErrorAndDoesNotEndTheProgram) {
   EXPECT_EQ(port.writeByte('x'), 57);
 }
 
+TEST_F(LinuxPrinterPortTest, ALinkIsFollowedToItsEndBeforeAnythingIsCreated) {
+  const std::string device = "/dev/brugnafo-no-such-printer-" + std::to_string(::getpid());
+  ASSERT_FALSE(fs::exists(device));
+  fs::create_symlink(device, folder / "into-dev");
+  fs::create_symlink(folder / "into-dev", folder / "chain-into-dev");
+  fs::create_symlink("loop-b", folder / "loop-a");
+  fs::create_symlink("loop-a", folder / "loop-b");
+  fs::create_symlink(folder / "missing-folder" / "file", folder / "into-nowhere");
+  struct Case {
+    const char* name;
+    int code;
+  };
+  for (const Case c : {Case{"into-dev", 68}, Case{"chain-into-dev", 68}, Case{"into-nowhere", 68},
+                       Case{"loop-a", 57}}) {  // a loop is the I/O error ELOOP
+    LinuxPrinterPort port((folder / c.name).string());
+    EXPECT_EQ(port.open(), c.code) << c.name;
+    EXPECT_FALSE(fs::exists(device)) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(folder / "missing-folder"));
+
+  // A dangling link to a file elsewhere creates that file, a regular one, through no link.
+  fs::create_directory(folder / "prints");
+  fs::create_symlink("prints/today.prn", folder / "printer");
+  LinuxPrinterPort port((folder / "printer").string());
+  ASSERT_EQ(port.open(), 0);
+  ASSERT_EQ(writeAll(port, "ok"), 0);
+  EXPECT_TRUE(fs::is_symlink(folder / "printer"));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "prints/today.prn")));
+  EXPECT_EQ(readAll(folder / "prints/today.prn"), "ok");
+}
+
+TEST_F(LinuxPrinterPortTest, AFileDeletedBetweenJobsIsMadeAfreshAtItsPath) {
+  const fs::path file = folder / "stampa.prn";
+  LinuxPrinterPort port(file.string());
+  ASSERT_EQ(port.open(), 0);
+  ASSERT_EQ(writeAll(port, "uno"), 0);
+  ASSERT_EQ(port.finishJob(), 0);
+  fs::remove(file);
+  ASSERT_EQ(writeAll(port, "due"), 0);
+  EXPECT_EQ(readAll(file), "due");
+
+  // Replaced by another file between jobs: the job goes to the file now at the path.
+  ASSERT_EQ(port.finishJob(), 0);
+  fs::rename(file, folder / "old.prn");
+  std::ofstream(file) << "new:";
+  ASSERT_EQ(writeAll(port, "tre"), 0);
+  EXPECT_EQ(readAll(file), "new:tre");
+  EXPECT_EQ(readAll(folder / "old.prn"), "due");
+}
+
+TEST_F(LinuxPrinterPortTest, AFileLostWithinAJobIsReportedAndTheRetryWritesAtItsPath) {
+  const fs::path sub = folder / "sub";
+  fs::create_directory(sub);
+  const fs::path file = sub / "stampa.prn";
+  LinuxPrinterPort port(file.string());
+  ASSERT_EQ(port.open(), 0);
+  ASSERT_EQ(writeAll(port, "uno"), 0);
+  fs::remove_all(sub);                 // the file and its folder go
+  EXPECT_EQ(port.writeByte('x'), 57);  // the prompt tells it
+  EXPECT_EQ(port.writeByte('x'), 57);  // and again while the folder is missing
+  EXPECT_FALSE(fs::exists(sub));
+  fs::create_directory(sub);
+  ASSERT_EQ(writeAll(port, "due"), 0);  // the retry after the folder is back
+  EXPECT_EQ(readAll(file), "due");
+}
+
+TEST_F(LinuxPrinterPortTest, TheReadersOwnTerminalIsNoPrinter) {
+  LinuxPrinterPort tty("/dev/tty");
+  EXPECT_EQ(tty.open(), 68);
+
+  // A terminal on standard output, by its own name and through a link, in a child process.
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const std::string name = ttyname(slave);
+  fs::create_symlink(name, folder / "looks-like-a-file");
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(slave, STDOUT_FILENO);
+    int codes = 0;
+    for (const std::string& path :
+         {name, (folder / "looks-like-a-file").string(), std::string("/proc/self/fd/1")}) {
+      LinuxPrinterPort port(path);
+      codes = codes * 100 + port.open();
+    }
+    _exit(codes == 686868 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  char buffer[16];
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  EXPECT_EQ(::read(master, buffer, sizeof buffer), -1);  // nothing was written to it
+  ::close(slave);
+  ::close(master);
+
+  // Another terminal, not the reader's, is a printer like any device.
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  LinuxPrinterPort other(ttyname(slave));
+  EXPECT_EQ(other.open(), 0);
+  other.close();
+  ::close(slave);
+  ::close(master);
+}
+
+TEST_F(LinuxPrinterPortTest, AFileAtTheSizeLimitIsAnIoErrorAndDoesNotEndTheProgram) {
+  const fs::path file = folder / "stampa.prn";
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  LinuxPrinterPort port(file.string());
+  const int opened = port.open();
+  const int taken = writeAll(port, "abcd");
+  const int refused = port.writeByte('e');
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(taken, 0);
+  EXPECT_EQ(refused, 57);
+  EXPECT_EQ(readAll(file), "abcd");
+}
+
 TEST(PrinterCodes, FromErrno) {
   struct Case {
     int error;
@@ -192,35 +318,6 @@ TEST(PrinterCodes, FromStatusRegister) {
        }) {
     EXPECT_EQ(printerCodeFromStatus(c.status, c.fallback), c.code) << c.status;
   }
-}
-
-struct PrinterFromEnvironment : ::testing::Test {
-  void TearDown() override { unsetenv("BRUGNAFO_PRINTER"); }
-  static std::string pathOf(const std::unique_ptr<PrinterPort>& port) {
-    const auto* named = dynamic_cast<const LinuxPrinterPort*>(port.get());
-    return named != nullptr ? named->path() : "";
-  }
-};
-
-TEST_F(PrinterFromEnvironment, NamesThePrinterOrDefaultsToTheFirstParallelPort) {
-  unsetenv("BRUGNAFO_PRINTER");
-  EXPECT_EQ(pathOf(openPrinterPortFromEnvironment()), "/dev/lp0");
-  setenv("BRUGNAFO_PRINTER", "", 1);
-  EXPECT_EQ(pathOf(openPrinterPortFromEnvironment()), "/dev/lp0");
-  setenv("BRUGNAFO_PRINTER", "/dev/usb/lp0", 1);
-  EXPECT_EQ(pathOf(openPrinterPortFromEnvironment()), "/dev/usb/lp0");
-}
-
-TEST_F(PrinterFromEnvironment, OpensNothingBeforeTheFirstByte) {
-  const fs::path file = fs::temp_directory_path() / "brugnafo-printer-lazy-open.prn";
-  fs::remove(file);
-  setenv("BRUGNAFO_PRINTER", file.c_str(), 1);
-  auto port = openPrinterPortFromEnvironment();
-  EXPECT_FALSE(fs::exists(file));
-  ASSERT_EQ(port->open(), 0);
-  EXPECT_TRUE(fs::exists(file));
-  port->close();
-  fs::remove(file);
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+// Which printer issue8 prints on, as the environment settings choose it.
+#pragma once
+
+#include <memory>
+
+#include "platform/PrinterPort.h"
+
+namespace brugnafo {
+
+// BRUGNAFO_PRINTER chooses, in this order:
+// - `cups` the print service's default queue, `cups:QUEUE` the queue named QUEUE;
+// - any other value: that printer device or file (./cups for a file of that name);
+// - unset or empty: /dev/lp0 when it exists, else the print service's default queue, and 68
+//   when there is none (or no service at all).
+// BRUGNAFO_PRINTER_CHARSET=cp437 sends the print service the text's bytes unchanged, for a
+// printer that speaks code page 437; by default it gets UTF-8 text. Nothing is opened here.
+std::unique_ptr<PrinterPort> openPrinterPortFromEnvironment();
+
+}  // namespace brugnafo
