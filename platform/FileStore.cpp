@@ -114,6 +114,9 @@ void FileStore::closeFile() noexcept {
 // A hole in a sparse file reads as a run of NULs. NULs are dropped and a run of them acts as one
 // NUL does, so a hole becomes a single NUL instead of being read byte by byte.
 bool FileStore::skipHole() {
+#ifndef SEEK_DATA
+  return false;  // no way to ask for holes here: they are read byte by byte
+#else
   const off_t here = ::lseek(fd_, 0, SEEK_CUR);
   if (here < 0) return false;
   off_t data = ::lseek(fd_, here, SEEK_DATA);
@@ -130,6 +133,7 @@ bool FileStore::skipHole() {
   position_ = 0;
   available_ = 1;
   return true;
+#endif
 }
 
 void FileStore::fill() {

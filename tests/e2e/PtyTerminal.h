@@ -12,24 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/ScratchDirectory.h"
+
 namespace brugnafo::e2e {
 
-// A directory under the system's temporary folder for one test, removed with everything in it.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  // Copies the regular files of `source` (not its subfolders) into the scratch directory.
-  void copyFrom(const std::filesystem::path& source);
-  void write(const std::string& name, std::string_view bytes);
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using testing::ScratchDirectory;
 
 struct TerminalOptions {
   int rows = 25;
@@ -95,6 +82,11 @@ class PtyTerminal {
   // Closes the master side, as a terminal window that is closed: the program is hung up on.
   void hangUp();
 
+  // Reads output until the program has read every byte typed so far and sleeps waiting for
+  // input with no timeout (no tone, no held Esc): it has acted on every key and waits for the
+  // next. False if `timeoutSeconds` pass first. Reads the program's state in /proc.
+  bool waitIdle(double timeoutSeconds = 10);
+
   // Reads output until the program ends; its wait status, or nothing after the timeout.
   std::optional<int> waitExit(double timeoutSeconds = 10);
 
@@ -131,6 +123,9 @@ class PtyTerminal {
   int master_ = -1;
   pid_t pid_ = -1;
   std::optional<int> status_;
+  // Bytes typed since the program was last seen idle, and how much it had read by then.
+  std::size_t typedSinceIdle_ = 0;
+  unsigned long long readAtIdle_ = 0;
   bool cursorVisible_ = true;
   bool altScreen_ = false;
   std::string output_;

@@ -10,6 +10,7 @@
 
 #include "platform/Cp437.h"
 #include "platform/ScreenModel.h"
+#include "tests/support/DosColours.h"
 
 namespace brugnafo::testing {
 
@@ -52,13 +53,8 @@ class EmulatedScreen {
 
   // The VGA colour of DOS colour `dos` as libvterm's RGB, to compare converted cell colours.
   static bool isVga(VTermColor colour, int dos) {
-    static constexpr unsigned char kVga[16][3] = {
-        {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-        {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-        {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-        {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
-    return VTERM_COLOR_IS_RGB(&colour) && colour.rgb.red == kVga[dos][0] &&
-           colour.rgb.green == kVga[dos][1] && colour.rgb.blue == kVga[dos][2];
+    return VTERM_COLOR_IS_RGB(&colour) &&
+           isVgaColour(colour.rgb.red, colour.rgb.green, colour.rgb.blue, dos);
   }
 
  private:

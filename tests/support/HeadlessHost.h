@@ -37,7 +37,6 @@ class HeadlessHost final : public ConsoleHost {
   // The screen as it was each time the program waited for a key with none queued.
   const std::vector<ScreenModel>& keyWaitScreens() const { return keyWaitScreens_; }
   const std::vector<double>& bells() const { return bells_; }
-  int presents() const { return static_cast<int>(presented_.size()); }
   // Every screen shown that differs from the one shown before it, with the virtual time it was
   // shown at (the first 4096).
   const std::vector<std::pair<double, ScreenModel>>& presented() const { return presented_; }

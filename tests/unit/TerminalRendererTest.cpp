@@ -7,22 +7,10 @@
 
 #include "platform/Cp437.h"
 #include "platform/terminal/TerminalRenderer.h"
+#include "tests/support/DosColours.h"
 
 namespace brugnafo {
 namespace {
-
-struct Rgb {
-  int red, green, blue;
-};
-
-// The VGA text palette, colours 0 to 15.
-const Rgb kVga[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-                      {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-                      {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-                      {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
-
-// The ANSI palette index that shows each DOS colour: blue is ANSI 4, brown ANSI 3 (yellow).
-const int kAnsiOfDos[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 // An 80x25 libvterm screen that frames are fed into. Bold shows bright, as on xterm and the
 // Linux console, so 8-colour output can be read back as the colour the user sees.
@@ -60,10 +48,9 @@ std::string describe(const VTermColor& c) {
 // Whether the emulator's colour is what `mode` should make of DOS colour `dos`.
 bool showsColour(ColourMode mode, const VTermColor& c, int dos) {
   if (mode == ColourMode::TrueColour) {
-    return VTERM_COLOR_IS_RGB(&c) && c.rgb.red == kVga[dos].red && c.rgb.green == kVga[dos].green &&
-           c.rgb.blue == kVga[dos].blue;
+    return VTERM_COLOR_IS_RGB(&c) && testing::isVgaColour(c.rgb.red, c.rgb.green, c.rgb.blue, dos);
   }
-  return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx == kAnsiOfDos[dos];
+  return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx == testing::kAnsiOfDos[dos];
 }
 
 // The frame that shows `model`, its shifts since the last frame replayed; the shifts are taken.
