@@ -26,18 +26,18 @@ void webReaderMain(const Edition& edition, TextPrinting* printing) {
       FileStore files(host.diskDirectory());
       ProgramState state(edition, console, files, printing);
       const int status = runProgram(state);
-      host.present(console.screen());
+      console.show();
       host.waitForRestart(status);
     } catch (const WebRestart&) {
       // The page asked for a new start in the middle of a run.
     } catch (const PlatformError& e) {
       // The disk's folder could not be opened: said on the console, and a new start offered.
       std::fprintf(stderr, "%s: %s in %s\n", edition.name.c_str(), e.what(), e.where().c_str());
-      host.present(console.screen());
+      console.show();
       host.waitForRestart(ExitStatus::Failure);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s: unexpected failure: %s\n", edition.name.c_str(), e.what());
-      host.present(console.screen());
+      console.show();
       host.waitForRestart(ExitStatus::Failure);
     }
   }

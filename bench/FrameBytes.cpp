@@ -48,10 +48,11 @@ int run() {
   // A first Down sets the scrolling region, which the next ones find in place.
   screen.shiftRows(2, 20, true, Cell{' ', 0});
   fillBandRow(screen, 20, 21);
-  renderer.render(screen, {{2, 20, true}});
+  const RowShift down[] = {{2, 20, true}};
+  renderer.render(screen, down);
   screen.shiftRows(2, 20, true, Cell{' ', 0});
   fillBandRow(screen, 20, 22);
-  const std::string frame = renderer.render(screen, {{2, 20, true}});
+  const std::string frame = renderer.render(screen, down);
   std::printf("colour_down %zu %zu\n", frame.size(), leanestFrame(screen).size());
   return 0;
 }

@@ -84,7 +84,7 @@ KeyText Console::pollKey() {
   host_.collectKeys(keys_);
   dropOverflowingKeys();
   if (keys_.empty()) return {};
-  host_.present(screen_);
+  show();
   KeyText key = std::move(keys_.front());
   keys_.pop_front();
   return key;
@@ -100,12 +100,19 @@ void Console::playTone(double hz, double ticks) {
 
 void Console::beep() {
   idleUntil(toneEnd_);
-  host_.present(screen_);  // the bell follows what was drawn before it
+  show();  // the bell follows what was drawn before it
   host_.ringBell();
 }
 
 void Console::scrollRows(BandDirection direction) {
-  screen_.shiftRows(kBandTop, kBandBottom, direction == BandDirection::Up, Cell{' ', 0});
+  const bool up = direction == BandDirection::Up;
+  screen_.shiftRows(kBandTop, kBandBottom, up, Cell{' ', 0});
+  shifts_.record({kBandTop, kBandBottom, up});
+}
+
+void Console::show() {
+  host_.present(screen_, shifts_.shifts());
+  shifts_.clear();
 }
 
 void Console::endProgram() {
@@ -113,7 +120,7 @@ void Console::endProgram() {
 }
 
 void Console::idle() {
-  host_.present(screen_);
+  show();
   host_.wait(kForever, keys_);
   dropOverflowingKeys();
 }
@@ -128,7 +135,7 @@ KeyText Console::waitForKey() {
 
 void Console::idleUntil(double deadline) {
   while (host_.now() < deadline) {
-    host_.present(screen_);
+    show();
     host_.wait(deadline, keys_);
     dropOverflowingKeys();
   }
@@ -187,6 +194,7 @@ void Console::lineEnd() {
   column_ = 1;
   if (row_ >= kScrollBottom) {
     screen_.shiftRows(1, kScrollBottom, true, Cell{' ', attr_});
+    shifts_.record({1, kScrollBottom, true});
     row_ = kScrollBottom;
   } else {
     ++row_;

@@ -38,6 +38,8 @@ class Console {
   void scrollRows(BandDirection direction);
   [[noreturn]] void endProgram();
 
+  // Hands the screen and the shifts made since the last showing to the host.
+  void show();
   // Shows the screen and sleeps until a key may be waiting.
   void idle();
   // Calls pollKey until it returns a key, idling between polls.
@@ -47,6 +49,8 @@ class Console {
 
   const ScreenModel& screen() const { return screen_; }
   ScreenModel& screen() { return screen_; }
+  // The band shifts made since the screen was last shown.
+  std::span<const RowShift> unshownShifts() const { return shifts_.shifts(); }
   int row() const { return row_; }
   int column() const { return column_; }  // 81 while waiting after column 80
   std::uint8_t attr() const { return attr_; }
@@ -65,6 +69,7 @@ class Console {
   ConsoleHost& host_;
   SoundDevice& sound_;
   ScreenModel screen_;
+  ShiftLog shifts_;
   KeyQueue keys_;
   int row_ = 1;
   int column_ = 1;

@@ -86,18 +86,17 @@ void TerminalHost::collectKeys(KeyQueue& keys) {
   flushEscIfDue(keys);
 }
 
-void TerminalHost::present(ScreenModel& screen) {
+void TerminalHost::present(const ScreenModel& screen, std::span<const RowShift> shifts) {
   applySignalNotes();
   std::string out = std::move(pendingOutput_);
   pendingOutput_.clear();
   if (fitsScreen(size_)) {
-    out += renderer_.render(screen, screen.pendingShifts());
+    out += renderer_.render(screen, shifts);
     noticeShown_ = false;
   } else if (!noticeShown_) {
     out += sizeNoticeFrame(size_);
     noticeShown_ = true;
   }
-  screen.clearPendingShifts();
   if (out.empty()) return;
   // The signal path must already know where this frame leaves the prompt when it is written.
   updateRestoreBytes(screen);
@@ -132,14 +131,15 @@ void TerminalHost::ringBell() {
   writeOut("\a");
 }
 
-void TerminalHost::restore(const ScreenModel& screen, int cursorRow) noexcept {
+void TerminalHost::restore(const ScreenModel& screen, std::span<const RowShift> unshown,
+                           int cursorRow) noexcept {
   if (restored_) return;
   restored_ = true;
   std::string out;
   try {
     applySignalNotes();
     out = std::move(pendingOutput_);
-    if (fitsScreen(size_)) out += renderer_.render(screen, screen.pendingShifts());
+    if (fitsScreen(size_)) out += renderer_.render(screen, unshown);
     if (!fitsScreen(size_) && !noticeShown_) out += sizeNoticeFrame(size_);
     out += givingBackBytes(screen, cursorRow);
   } catch (...) {

@@ -22,13 +22,14 @@ namespace brugnafo {
 // standard input and output; only one may be open at a time.
 //
 // The frame pipeline, from the program's drawing to the bytes on the terminal:
-// 1. Console operations change the ScreenModel (25x80 cells of CP437 glyph and attribute) and
-//    record each one-row band shift in the model's pending shifts.
+// 1. Console operations change the ScreenModel (25x80 cells of CP437 glyph and attribute); the
+//    Console records each one-row band shift in its ShiftLog.
 // 2. Whenever the program is about to wait, and before it takes a key, the Console calls
-//    present(): the TerminalRenderer compares the model with its own copy of what the terminal
-//    shows, replays the pending shifts with a scrolling region where that is shorter, and
-//    writes the cells that still differ (erasing runs of blanks where the terminal has bce).
-//    One write per frame; the pending shifts are then cleared.
+//    present() with the model and the shifts since the last frame: the TerminalRenderer
+//    compares the model with its own copy of what the terminal shows, replays the shifts with a
+//    scrolling region where that is shorter, and writes the cells that still differ (erasing
+//    runs of blanks where the terminal has bce). One write per frame; the Console then clears
+//    its log.
 // 3. After each frame written, the restore bytes are rebuilt: what gives the terminal back if
 //    the program ends now (reset region and colours, leave the alternate screen, the last
 //    screen's rows as lines on the normal screen, the cursor shown). The signal handlers hold a
@@ -45,7 +46,7 @@ class TerminalHost final : public ConsoleHost {
 
   double now() override;
   void collectKeys(KeyQueue& keys) override;
-  void present(ScreenModel& screen) override;
+  void present(const ScreenModel& screen, std::span<const RowShift> shifts) override;
   void wait(double deadline, KeyQueue& keys) override;
   void ringBell() override;
 
@@ -58,7 +59,7 @@ class TerminalHost final : public ConsoleHost {
   // and removes the signal handlers, with the ending signals blocked meanwhile; a stalled
   // terminal is waited on for a bounded time only. Never throws; calls after the first do
   // nothing. The destructor does the same without `screen`, from what was last presented.
-  void restore(const ScreenModel& screen, int cursorRow) noexcept;
+  void restore(const ScreenModel& screen, std::span<const RowShift> unshown, int cursorRow) noexcept;
 
  private:
   friend std::unique_ptr<TerminalHost> openTerminal(std::string& error);

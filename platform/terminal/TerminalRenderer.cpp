@@ -105,7 +105,7 @@ constexpr std::size_t kWorthErasingAll = 64;
 }  // namespace
 
 std::string TerminalRenderer::render(const ScreenModel& screen,
-                                     const std::vector<RowShift>& shifts) {
+                                     std::span<const RowShift> shifts) {
   if (!drawn_) return renderFromErased(screen);
   TerminalRenderer changed = *this;
   std::string out = changed.renderChanges(screen, shifts);
@@ -146,7 +146,7 @@ std::string TerminalRenderer::linesOf(const ScreenModel& screen, int rows, int w
 }
 
 std::string TerminalRenderer::renderChanges(const ScreenModel& screen,
-                                            const std::vector<RowShift>& shifts) {
+                                            std::span<const RowShift> shifts) {
   std::string out;
   replayShifts(screen, shifts, out);
   drawDifferences(screen, out);
@@ -264,7 +264,7 @@ int TerminalRenderer::drawBlanks(const ScreenModel& screen, int row, int column,
   return last + 1;
 }
 
-void TerminalRenderer::replayShifts(const ScreenModel& screen, const std::vector<RowShift>& shifts,
+void TerminalRenderer::replayShifts(const ScreenModel& screen, std::span<const RowShift> shifts,
                                     std::string& out) {
   for (std::size_t i = 0; i < shifts.size();) {
     std::size_t j = i;

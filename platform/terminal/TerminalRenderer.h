@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "platform/ScreenModel.h"
@@ -52,7 +53,7 @@ class TerminalRenderer {
   // terminal's scrolling region where that saves output, then the cells that differ. The first
   // frame, and the first after forget(), erases the terminal and draws every cell that is not
   // blank in the erased colour.
-  std::string render(const ScreenModel& screen, const std::vector<RowShift>& shifts);
+  std::string render(const ScreenModel& screen, std::span<const RowShift> shifts);
 
   // Rows 1 to `rows` of `screen` as lines of text for the terminal's normal screen, where the
   // program's last screen is left at its end: each row up to its last cell that shows anything
@@ -66,13 +67,13 @@ class TerminalRenderer {
  private:
   using Shown = std::array<std::array<TerminalCell, ScreenModel::Columns>, ScreenModel::Rows>;
 
-  std::string renderChanges(const ScreenModel& screen, const std::vector<RowShift>& shifts);
+  std::string renderChanges(const ScreenModel& screen, std::span<const RowShift> shifts);
   std::string renderFromErased(const ScreenModel& screen);
   void eraseAll(const ScreenModel& screen, std::string& out);
   void drawDifferences(const ScreenModel& screen, std::string& out);
   void drawRow(const ScreenModel& screen, int row, std::string& out);
   int drawBlanks(const ScreenModel& screen, int row, int column, std::string& out);
-  void replayShifts(const ScreenModel& screen, const std::vector<RowShift>& shifts,
+  void replayShifts(const ScreenModel& screen, std::span<const RowShift> shifts,
                     std::string& out);
   void replayShift(const RowShift& shift, int count, const ScreenModel& screen, std::string& out);
   void writeCell(const ScreenModel& screen, int row, int column, std::string& out);

@@ -68,11 +68,10 @@ void WebHost::collectKeys(KeyQueue& keys) {
   }
 }
 
-void WebHost::present(ScreenModel& screen) {
-  screen.clearPendingShifts();  // the canvas redraws changed cells; it has no scrolling of its own
+// The canvas redraws changed cells; it has no scrolling of its own, so the shifts go unused.
+void WebHost::present(const ScreenModel& screen, std::span<const RowShift>) {
   if (anyShown_ && std::memcmp(cellBytes(screen), cellBytes(shown_), 2 * 80 * 25) == 0) return;
   shown_ = screen;
-  shown_.clearPendingShifts();
   anyShown_ = true;
   const std::string rows = screenRowsText(screen);
   brugnafo_web_present(cellBytes(screen), rows.c_str());

@@ -22,7 +22,7 @@ class WebHost final : public ConsoleHost {
 
   double now() override;
   void collectKeys(KeyQueue& keys) override;
-  void present(ScreenModel& screen) override;
+  void present(const ScreenModel& screen, std::span<const RowShift> shifts) override;
   void wait(double deadline, KeyQueue& keys) override;
   void ringBell() override;
 

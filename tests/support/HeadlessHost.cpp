@@ -32,8 +32,7 @@ void HeadlessHost::collectKeys(KeyQueue& keys) {
   }
 }
 
-void HeadlessHost::present(ScreenModel& screen) {
-  screen.clearPendingShifts();
+void HeadlessHost::present(const ScreenModel& screen, std::span<const RowShift>) {
   if (sameCells(screen, lastPresented_) && !presented_.empty()) return;  // nothing new shown
   lastPresented_ = screen;
   if (presented_.size() < 4096) presented_.emplace_back(now_, screen);

@@ -30,7 +30,7 @@ class HeadlessHost final : public ConsoleHost {
 
   double now() override { return now_; }
   void collectKeys(KeyQueue& keys) override;
-  void present(ScreenModel& screen) override;
+  void present(const ScreenModel& screen, std::span<const RowShift> shifts) override;
   void wait(double deadline, KeyQueue& keys) override;
   void ringBell() override { bells_.push_back(now_); }
 

@@ -207,9 +207,9 @@ TEST_F(ConsoleTest, BandScrollMovesRows2To20AndBlanksFreedRowBlackOnBlack) {
   EXPECT_EQ(cell(3, 1).glyph, 'C');
   EXPECT_EQ(cell(20, 1).glyph, 'T');
   EXPECT_EQ(cell(21, 1).glyph, 'U');
-  ASSERT_EQ(console.screen().pendingShifts().size(), 2u);
-  EXPECT_EQ(console.screen().pendingShifts()[0], (RowShift{2, 20, true}));
-  EXPECT_EQ(console.screen().pendingShifts()[1], (RowShift{2, 20, false}));
+  ASSERT_EQ(console.unshownShifts().size(), 2u);
+  EXPECT_EQ(console.unshownShifts()[0], (RowShift{2, 20, true}));
+  EXPECT_EQ(console.unshownShifts()[1], (RowShift{2, 20, false}));
 }
 
 TEST_F(ConsoleTest, SetColourBlinksFrom16AndTakesBackgroundModulo8) {

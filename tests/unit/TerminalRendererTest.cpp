@@ -53,10 +53,21 @@ bool showsColour(ColourMode mode, const VTermColor& c, int dos) {
   return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx == testing::kAnsiOfDos[dos];
 }
 
+// A screen model with the log of its band shifts, as the Console keeps them.
+struct ShiftedModel : ScreenModel {
+  ShiftedModel() = default;
+  ShiftedModel(const ScreenModel& cells) : ScreenModel(cells) {}  // NOLINT: a model's copy
+  void shiftRows(int top, int bottom, bool up, Cell blank) {
+    ScreenModel::shiftRows(top, bottom, up, blank);
+    log.record({top, bottom, up});
+  }
+  ShiftLog log;
+};
+
 // The frame that shows `model`, its shifts since the last frame replayed; the shifts are taken.
-std::string frame(TerminalRenderer& renderer, ScreenModel& model) {
-  std::string bytes = renderer.render(model, model.pendingShifts());
-  model.clearPendingShifts();
+std::string frame(TerminalRenderer& renderer, ShiftedModel& model) {
+  std::string bytes = renderer.render(model, model.log.shifts());
+  model.log.clear();
   return bytes;
 }
 
@@ -106,7 +117,7 @@ void writeText(ScreenModel& model, int row, int column, std::string_view text, s
 
 // Every byte 0-255 as a glyph, in every attribute, over the whole screen.
 ScreenModel everyGlyphAndAttribute() {
-  ScreenModel model;
+  ShiftedModel model;
   for (int row = 1; row <= ScreenModel::Rows; ++row) {
     for (int column = 1; column <= ScreenModel::Columns; ++column) {
       const int i = (row - 1) * ScreenModel::Columns + (column - 1);
@@ -130,7 +141,7 @@ TerminalRenderer rendererFor(const RendererCase& c) {
 class RendererModeTest : public ::testing::TestWithParam<RendererCase> {};
 
 TEST_P(RendererModeTest, FirstFrameShowsEveryGlyphInItsColours) {
-  ScreenModel model = everyGlyphAndAttribute();
+  ShiftedModel model = everyGlyphAndAttribute();
   TerminalRenderer renderer = rendererFor(GetParam());
   Emulator emulator;
   emulator.feed("\x1b[33;44mleft over\r\n\x1b[5;10Hfrom the shell");
@@ -139,7 +150,7 @@ TEST_P(RendererModeTest, FirstFrameShowsEveryGlyphInItsColours) {
 }
 
 TEST_P(RendererModeTest, EveryColourPairAndBlinkShowsAsMapped) {
-  ScreenModel model;
+  ShiftedModel model;
   for (int fg = 0; fg < 16; ++fg) {
     for (int bg = 0; bg < 8; ++bg) {
       for (int blink = 0; blink < 2; ++blink) {
@@ -155,7 +166,7 @@ TEST_P(RendererModeTest, EveryColourPairAndBlinkShowsAsMapped) {
 }
 
 TEST_P(RendererModeTest, AnUnchangedScreenCostsNothing) {
-  ScreenModel model = everyGlyphAndAttribute();
+  ShiftedModel model = everyGlyphAndAttribute();
   TerminalRenderer renderer = rendererFor(GetParam());
   frame(renderer, model);
   EXPECT_EQ(frame(renderer, model), "");
@@ -167,7 +178,7 @@ TEST_P(RendererModeTest, FramesOfEditsAndShiftsKeepTheTerminalEqualToTheModel) {
   const auto pick = [&random](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
-  ScreenModel model = everyGlyphAndAttribute();
+  ShiftedModel model = everyGlyphAndAttribute();
   TerminalRenderer renderer = rendererFor(GetParam());
   Emulator emulator;
   for (int n = 0; n < 300; ++n) {
@@ -192,7 +203,7 @@ TEST_P(RendererModeTest, FramesOfEditsAndShiftsKeepTheTerminalEqualToTheModel) {
 }
 
 TEST_P(RendererModeTest, ForgetRedrawsOverWhateverTheTerminalShows) {
-  ScreenModel model = everyGlyphAndAttribute();
+  ShiftedModel model = everyGlyphAndAttribute();
   TerminalRenderer renderer = rendererFor(GetParam());
   Emulator emulator;
   emulator.feed(frame(renderer, model));
@@ -263,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, RendererModeTest, ::testing::ValuesIn(kRendererC
 
 TEST(TerminalRendererOutput, NoByteOfACellReachesTheTerminalAsAControl) {
   for (const RendererCase& c : kRendererCases) {
-    ScreenModel model = everyGlyphAndAttribute();
+    ShiftedModel model = everyGlyphAndAttribute();
     TerminalRenderer renderer = rendererFor(c);
     EXPECT_TRUE(onlyOwnControls(frame(renderer, model)));
     model.shiftRows(2, 20, true, Cell{' ', 0});
@@ -275,7 +286,7 @@ TEST(TerminalRendererOutput, NoByteOfACellReachesTheTerminalAsAControl) {
 
 // The viewer's page: text in rows 2 to 20, the help box below, the top line above.
 ScreenModel viewerPage() {
-  ScreenModel model;
+  ShiftedModel model;
   model.fill(Cell{' ', makeAttr(7, 0, false)});
   writeText(model, 1, 1, std::string(79, '='), makeAttr(7, 1, false));
   for (int row = 2; row <= 20; ++row) {
@@ -303,7 +314,7 @@ class BandScrollTest : public ::testing::TestWithParam<BandScrollCase> {};
 TEST_P(BandScrollTest, CostsAboutOneRowOfOutput) {
   for (const RendererCase& c : kRendererCases) {
     const ColourMode mode = c.mode;
-    ScreenModel model = viewerPage();
+    ShiftedModel model = viewerPage();
     TerminalRenderer renderer = rendererFor(c);
     Emulator emulator;
     emulator.feed(frame(renderer, model));
@@ -325,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(Directions, BandScrollTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalRendererOutput, ManyShiftsOfABlankBandCostNothingToReplay) {
-  ScreenModel model;
+  ShiftedModel model;
   TerminalRenderer renderer(ColourMode::Ansi16, true, true);
   frame(renderer, model);
   for (int i = 0; i < 10; ++i) model.shiftRows(2, 20, true, Cell{' ', 0x07});
@@ -336,7 +347,7 @@ TEST(TerminalRendererOutput, ManyShiftsOfABlankBandCostNothingToReplay) {
 // right on the terminal.
 TEST(TerminalRendererOutput, BlanksThatDifferOnlyInForegroundCostNothing) {
   for (const RendererCase& c : kRendererCases) {
-    ScreenModel model = viewerPage();
+    ShiftedModel model = viewerPage();
     TerminalRenderer renderer = rendererFor(c);
     frame(renderer, model);
     for (int row = 1; row <= ScreenModel::Rows; ++row) {
@@ -356,7 +367,7 @@ TEST(TerminalRendererOutput, BlanksThatDifferOnlyInForegroundCostNothing) {
 // the same cells.
 TEST(TerminalRendererOutput, ClearedScreenIsErasedWhereTheTerminalHasBce) {
   for (const RendererCase& c : kRendererCases) {
-    ScreenModel model = everyGlyphAndAttribute();
+    ShiftedModel model = everyGlyphAndAttribute();
     TerminalRenderer renderer = rendererFor(c);
     Emulator emulator;
     emulator.feed(frame(renderer, model));
@@ -379,7 +390,7 @@ TEST(TerminalRendererOutput, ClearedScreenIsErasedWhereTheTerminalHasBce) {
 // with bce the freed row comes in blank and only the new row's text is written.
 TEST(TerminalRendererOutput, DownKeepsTheRegionAndWritesOnlyTheNewText) {
   for (const RendererCase& c : kRendererCases) {
-    ScreenModel model;
+    ShiftedModel model;
     model.fill(Cell{' ', makeAttr(7, 0, false)});
     for (int row = 2; row <= 20; ++row)
       writeText(model, row, 1, "riga corta " + std::to_string(row), 0x07);
