@@ -17,11 +17,18 @@ struct Cell {
 };
 
 constexpr std::uint8_t makeAttr(int foreground, int background, bool blink) {
-  return static_cast<std::uint8_t>((blink ? 0x80 : 0) | ((background & 7) << 4) | (foreground & 15));
+  return static_cast<std::uint8_t>((blink ? 0x80 : 0) | ((background & 7) << 4) |
+                                   (foreground & 15));
 }
-constexpr int attrForeground(std::uint8_t attr) { return attr & 15; }
-constexpr int attrBackground(std::uint8_t attr) { return (attr >> 4) & 7; }
-constexpr bool attrBlink(std::uint8_t attr) { return (attr & 0x80) != 0; }
+constexpr int attrForeground(std::uint8_t attr) {
+  return attr & 15;
+}
+constexpr int attrBackground(std::uint8_t attr) {
+  return (attr >> 4) & 7;
+}
+constexpr bool attrBlink(std::uint8_t attr) {
+  return (attr & 0x80) != 0;
+}
 
 // A one-row shift of the rows top..bottom (1-based, all columns), recorded by the Console so
 // that a renderer can repeat it with the terminal's own scrolling instead of rewriting the rows.

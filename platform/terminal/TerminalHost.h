@@ -59,7 +59,8 @@ class TerminalHost final : public ConsoleHost {
   // and removes the signal handlers, with the ending signals blocked meanwhile; a stalled
   // terminal is waited on for a bounded time only. Never throws; calls after the first do
   // nothing. The destructor does the same without `screen`, from what was last presented.
-  void restore(const ScreenModel& screen, std::span<const RowShift> unshown, int cursorRow) noexcept;
+  void restore(const ScreenModel& screen, std::span<const RowShift> unshown,
+               int cursorRow) noexcept;
 
  private:
   friend std::unique_ptr<TerminalHost> openTerminal(std::string& error);

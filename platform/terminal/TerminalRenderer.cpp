@@ -104,8 +104,7 @@ constexpr std::size_t kWorthErasingAll = 64;
 
 }  // namespace
 
-std::string TerminalRenderer::render(const ScreenModel& screen,
-                                     std::span<const RowShift> shifts) {
+std::string TerminalRenderer::render(const ScreenModel& screen, std::span<const RowShift> shifts) {
   if (!drawn_) return renderFromErased(screen);
   TerminalRenderer changed = *this;
   std::string out = changed.renderChanges(screen, shifts);

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/ScreenModel.h"
@@ -73,8 +73,7 @@ class TerminalRenderer {
   void drawDifferences(const ScreenModel& screen, std::string& out);
   void drawRow(const ScreenModel& screen, int row, std::string& out);
   int drawBlanks(const ScreenModel& screen, int row, int column, std::string& out);
-  void replayShifts(const ScreenModel& screen, std::span<const RowShift> shifts,
-                    std::string& out);
+  void replayShifts(const ScreenModel& screen, std::span<const RowShift> shifts, std::string& out);
   void replayShift(const RowShift& shift, int count, const ScreenModel& screen, std::string& out);
   void writeCell(const ScreenModel& screen, int row, int column, std::string& out);
   void moveTo(const ScreenModel& screen, int row, int column, std::string& out);
