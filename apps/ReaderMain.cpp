@@ -84,7 +84,7 @@ int readerMain(const Edition& edition, int argc, char** argv, TextPrinting* prin
     failure = "unexpected failure";
   }
   sound.reset();
-  terminal->restore(console.screen(), console.row());
+  terminal->restore(console.screen(), console.unshownShifts(), console.row());
   restoreStderr(savedStderr);
   // Said only once the screen is given back, so the user can read it.
   if (!failure.empty()) std::fprintf(stderr, "%s: %s\n", edition.name.c_str(), failure.c_str());

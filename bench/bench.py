@@ -6,7 +6,8 @@ Each figure is taken the same way for both programs: the program runs on the sla
 sends them, and every byte the program writes is read back with the time it arrived. An update
 is over when the output has been quiet for a while; its time is that of its last byte.
 
-  bench/bench.py --reader build-bench/issue10 [--less /usr/bin/less] [--quiet 0.3]
+  bench/bench.py --reader build-bench/issue10 [--frame-bytes build-bench/frame_bytes]
+                 [--less /usr/bin/less] [--quiet 0.3]
 
 Figures:
 - CPU while a screen waits for a key: the process's user and system time over a few seconds of
@@ -15,6 +16,12 @@ Figures:
   mean over many keys (less: j and k).
 - Start to the first complete screen: bytes and time; a key to the end of the update it causes
   (Down in the viewer; less: j).
+- Frame sizes: the bytes of the frames that draw the title screen, the first page of a text of
+  short rows (13 characters), a Down on those rows, End back to the menu and the menu's change to
+  the missing-file notice, each against a fixed budget over the leanest frame found for that
+  change (in the same pseudo-terminal, xterm-256color); and, from bench/FrameBytes.cpp, a Down
+  onto a row whose colour changes on every cell against the leanest frame for it, written out by
+  hand there. less has no such screens.
 - A 1 GiB sparse text (real lines at its start, far past the 600 slots, then a hole), and one
   line followed by a 1 GiB hole (NULs, which the line rule drops), against a 10 KB text: time
   from the key that leaves the title screen to the complete first page (less: from its start;
@@ -147,6 +154,41 @@ def environment():
     return env
 
 
+def short_rows_text(lines=300):
+    """CP437 text of rows of 13 characters."""
+    return b"".join(("riga %d corta" % n)[:13].ljust(13).encode("ascii") + b"\r\n"
+                    for n in range(lines))
+
+
+# The leanest frame found for each change, in bytes, and how far over it a frame may go.
+LEANEST_FRAMES = {
+    "frame_title": ("Frame: title screen, first frame", 2160, 1.2),
+    "frame_page": ("Frame: first page of a text of short rows", 1085, 1.2),
+    "frame_down": ("Frame: Down on rows of 13 characters", 53, 1.2),
+    "frame_menu": ("Frame: End to the menu", 997, 1.2),
+    "frame_notice": ("Frame: menu to the missing-file notice", 98, 1.2),
+}
+
+
+def measure_frames(args, folder, results):
+    with open(os.path.join(folder, "00"), "wb") as f:
+        f.write(short_rows_text())
+    reader = Reader(args.reader, folder, args.quiet)
+    session = reader.start()
+    results["frame_title"] = len(session.output)
+    results["frame_page"] = reader.to_viewer()[0]
+    results["frame_down"] = scroll_bytes(session, DOWN, args.scrolls, args.quiet)[0]
+    results["frame_menu"] = session.update(END, args.quiet, MENU_MARK)[0]
+    # V names a text not in the folder: the notice, its alarm, then its text.
+    results["frame_notice"] = session.update(b"v", args.quiet, NOTICE_PROMPT)[0]
+    session.update(b" ", args.quiet, MENU_MARK)
+    session.finish(ESC)
+    if args.frame_bytes:
+        out = subprocess.run([args.frame_bytes], check=True, capture_output=True, text=True).stdout
+        name, frame, lean = out.split()
+        results["frame_colour_down"] = (int(frame), int(lean))
+
+
 def long_lines_text(lines=300):
     """CP437 text whose lines are three full display rows each."""
     out = bytearray()
@@ -223,7 +265,8 @@ def measure(args):
         small_folder = os.path.join(work, "small")
         huge_folder = os.path.join(work, "huge")
         hole_folder = os.path.join(work, "hole")
-        for folder in (long_folder, small_folder, huge_folder, hole_folder):
+        short_folder = os.path.join(work, "short")
+        for folder in (long_folder, small_folder, huge_folder, hole_folder, short_folder):
             os.mkdir(folder)
         with open(os.path.join(long_folder, "00"), "wb") as f:
             f.write(long_lines_text())
@@ -251,6 +294,7 @@ def measure(args):
         results["cpu_notice"] = [session.cpu_while_waiting(args.wait)]
         session.update(b" ", args.quiet, MENU_MARK)
         session.finish(ESC)
+        measure_frames(args, short_folder, results)
 
         # less on the same text: start, waiting at its prompt, j and k.
         less = Less(args.less, long_folder, args.quiet)
@@ -329,6 +373,15 @@ def table(results, args):
     row("Peak memory, 1 GiB text", "KiB", ("%d" % huge[0], "%d" % huge[1]),
         "10 KB's, within noise", huge[0] <= small[0] * 1.05 + 512)
 
+    for key, (name, lean, factor) in LEANEST_FRAMES.items():
+        value = results[key]
+        row(name, "bytes", ("%.0f" % value, "-"), "<= %.0f (%.1fx %d)" % (lean * factor, factor, lean),
+            value <= lean * factor)
+    if "frame_colour_down" in results:
+        value, lean = results["frame_colour_down"]
+        row("Frame: Down onto a colour change on every cell", "bytes", ("%d" % value, "-"),
+            "<= %.0f (1.5x %d)" % (lean * 1.5, lean), value <= lean * 1.5)
+
     header = ("Measure", "Unit", "issue10", "less", "Goal", "Met")
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
     lines = ["| " + " | ".join(str(c).ljust(w) for c, w in zip(header, widths)) + " |",
@@ -341,6 +394,7 @@ def table(results, args):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--reader", required=True, help="the issue10 binary")
+    parser.add_argument("--frame-bytes", help="the bench/FrameBytes.cpp program, if built")
     parser.add_argument("--less", default=shutil.which("less") or "/usr/bin/less")
     parser.add_argument("--quiet", type=float, default=0.3,
                         help="seconds of silence that end an update")

@@ -78,11 +78,12 @@ void checkPosition(const Console& console) {
 }
 
 // Renders the screen as a frame, checks its bytes and feeds them to the emulated terminal.
-void showFrame(brugnafo::TerminalRenderer& renderer, brugnafo::ScreenModel& screen,
+void showFrame(brugnafo::TerminalRenderer& renderer, Console& console,
                brugnafo::testing::EmulatedScreen& terminal) {
   static const brugnafo::testing::TerminalOutputGrammar grammar;
-  const std::string frame = renderer.render(screen);
-  screen.clearPendingShifts();
+  const brugnafo::ScreenModel& screen = console.screen();
+  const std::string frame = renderer.render(screen, console.unshownShifts());
+  console.show();  // the headless host takes the frame, and the Console its shifts
   if (grammar.firstForeign(frame)) std::abort();
   terminal.feed(frame);
   if (terminal.firstDifference(screen)) std::abort();
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   brugnafo::testing::HeadlessHost host;
   brugnafo::SilentSound sound;
   Console console(host, sound);
-  brugnafo::TerminalRenderer renderer(brugnafo::ColourMode::TrueColour);
+  brugnafo::TerminalRenderer renderer(brugnafo::ColourMode::TrueColour, true, true);
   brugnafo::testing::EmulatedScreen terminal;
   Script script(data, size);
   for (int step = 0; !script.done(); ++step) {
@@ -104,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (e.code() != brugnafo::ErrorCode::IllegalFunctionCall) std::abort();
     }
     checkPosition(console);
-    if (step % 4 == 3) showFrame(renderer, console.screen(), terminal);
+    if (step % 4 == 3) showFrame(renderer, console, terminal);
   }
-  showFrame(renderer, console.screen(), terminal);
+  showFrame(renderer, console, terminal);
   return 0;
 }

@@ -82,7 +82,9 @@ void Console::putTextField(std::string_view text) {
 
 KeyText Console::pollKey() {
   host_.collectKeys(keys_);
+  dropOverflowingKeys();
   if (keys_.empty()) return {};
+  show();
   KeyText key = std::move(keys_.front());
   keys_.pop_front();
   return key;
@@ -98,12 +100,19 @@ void Console::playTone(double hz, double ticks) {
 
 void Console::beep() {
   idleUntil(toneEnd_);
-  host_.present(screen_);  // the bell follows what was drawn before it
+  show();  // the bell follows what was drawn before it
   host_.ringBell();
 }
 
 void Console::scrollRows(BandDirection direction) {
-  screen_.shiftRows(kBandTop, kBandBottom, direction == BandDirection::Up, Cell{' ', 0});
+  const bool up = direction == BandDirection::Up;
+  screen_.shiftRows(kBandTop, kBandBottom, up, Cell{' ', 0});
+  shifts_.record({kBandTop, kBandBottom, up});
+}
+
+void Console::show() {
+  host_.present(screen_, shifts_.shifts());
+  shifts_.clear();
 }
 
 void Console::endProgram() {
@@ -111,8 +120,9 @@ void Console::endProgram() {
 }
 
 void Console::idle() {
-  host_.present(screen_);
+  show();
   host_.wait(kForever, keys_);
+  dropOverflowingKeys();
 }
 
 KeyText Console::waitForKey() {
@@ -125,9 +135,17 @@ KeyText Console::waitForKey() {
 
 void Console::idleUntil(double deadline) {
   while (host_.now() < deadline) {
-    host_.present(screen_);
+    show();
     host_.wait(deadline, keys_);
+    dropOverflowingKeys();
   }
+}
+
+// Keys that arrived while the buffer was full are lost, and the bell tells the typist so.
+void Console::dropOverflowingKeys() {
+  if (keys_.size() <= kKeyBufferSize) return;
+  keys_.resize(kKeyBufferSize);
+  host_.ringBell();
 }
 
 void Console::writeChar(std::uint8_t ch) {
@@ -176,6 +194,7 @@ void Console::lineEnd() {
   column_ = 1;
   if (row_ >= kScrollBottom) {
     screen_.shiftRows(1, kScrollBottom, true, Cell{' ', attr_});
+    shifts_.record({1, kScrollBottom, true});
     row_ = kScrollBottom;
   } else {
     ++row_;

@@ -28,6 +28,8 @@ class Console {
   void putLine(std::string_view text);
   void putNumberField(double value);
   void putTextField(std::string_view text);
+  // Shows the screen, then takes the oldest waiting key (empty when none): what was drawn before
+  // a key is acted on always reaches the terminal, however fast keys are typed ahead.
   KeyText pollKey();
   // hz 37-32767, ticks 0-65535 (fractions allowed). Error 5 when out of range.
   void playTone(double hz, double ticks);
@@ -36,6 +38,8 @@ class Console {
   void scrollRows(BandDirection direction);
   [[noreturn]] void endProgram();
 
+  // Hands the screen and the shifts made since the last showing to the host.
+  void show();
   // Shows the screen and sleeps until a key may be waiting.
   void idle();
   // Calls pollKey until it returns a key, idling between polls.
@@ -45,20 +49,27 @@ class Console {
 
   const ScreenModel& screen() const { return screen_; }
   ScreenModel& screen() { return screen_; }
+  // The band shifts made since the screen was last shown.
+  std::span<const RowShift> unshownShifts() const { return shifts_.shifts(); }
   int row() const { return row_; }
   int column() const { return column_; }  // 81 while waiting after column 80
   std::uint8_t attr() const { return attr_; }
   ConsoleHost& host() { return host_; }
+
+  // Keys that may wait at once, as in the PC's keyboard buffer; one more is dropped with a bell.
+  static constexpr std::size_t kKeyBufferSize = 15;
 
  private:
   void writeChar(std::uint8_t ch);
   void drawGlyph(std::uint8_t ch);
   void lineEnd();
   void tab();
+  void dropOverflowingKeys();
 
   ConsoleHost& host_;
   SoundDevice& sound_;
   ScreenModel screen_;
+  ShiftLog shifts_;
   KeyQueue keys_;
   int row_ = 1;
   int column_ = 1;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <limits>
+#include <span>
 
 #include "platform/KeyText.h"
 #include "platform/ScreenModel.h"
@@ -18,8 +19,9 @@ class ConsoleHost {
   virtual double now() = 0;
   // Appends the keys that have arrived, without waiting.
   virtual void collectKeys(KeyQueue& keys) = 0;
-  // Shows the screen: writes what changed since the last call and takes its pending shifts.
-  virtual void present(ScreenModel& screen) = 0;
+  // Shows the screen: writes what changed since the last call. `shifts` are the band shifts
+  // made since then, oldest first, for a host that can replay them more cheaply.
+  virtual void present(const ScreenModel& screen, std::span<const RowShift> shifts) = 0;
   // Sleeps until keys may have arrived, the screen needs showing again, or `deadline` (on the
   // now() scale; kForever for none) has passed. Arrived keys are appended. May return early.
   virtual void wait(double deadline, KeyQueue& keys) = 0;

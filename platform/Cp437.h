@@ -12,6 +12,9 @@ namespace brugnafo {
 // 0 shows as a blank.
 char32_t cp437Glyph(std::uint8_t byte) noexcept;
 
+// A Unicode code point as UTF-8 (1 to 4 bytes), appended to `out`.
+void appendUtf8(std::string& out, char32_t codePoint);
+
 // The glyph of a CP437 byte as UTF-8 (1 to 3 bytes), appended to `out`.
 void appendUtf8Glyph(std::string& out, std::uint8_t byte);
 

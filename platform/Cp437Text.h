@@ -23,9 +23,10 @@ class Cp437Text {
     static_assert(N - 1 <= kCapacity, "text too long for a Cp437Text");
     for (std::size_t i = 0; i + 1 < N;) {
       const auto lead = static_cast<unsigned char>(utf8[i]);
-      const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2
-                                             : (lead & 0xF0) == 0xE0     ? 3
-                                                                         : 0;
+      const std::size_t length = lead < 0x80             ? 1
+                                 : (lead & 0xE0) == 0xC0 ? 2
+                                 : (lead & 0xF0) == 0xE0 ? 3
+                                                         : 0;
       if (length == 0 || i + length > N - 1) throw "broken UTF-8 in a Cp437Text";
       char32_t codePoint = length == 1 ? lead : lead & (length == 2 ? 0x1F : 0x0F);
       for (std::size_t k = 1; k < length; ++k) {

@@ -13,7 +13,7 @@ namespace brugnafo {
 // A pure, table-driven decoder with no clock of its own. Bytes go in through feed(); complete
 // keys come out at once. Bytes that may still grow into a longer key (a lone Esc, a cut-off
 // escape sequence or UTF-8 character) are held: while incomplete() is true the caller waits
-// about kLoneEscDelay for more bytes and then calls flush().
+// for more bytes (kLoneEscDelay, or what ESCDELAY says) and then calls flush().
 //
 // What comes out:
 // - Up, Down, Home, End in every common form (CSI A/B/H/F, SS3 A/B/H/F, CSI 1~ 4~ 7~ 8~, with or
@@ -28,7 +28,9 @@ namespace brugnafo {
 //   PC; other control bytes pass as themselves.
 class KeyDecoder {
  public:
-  static constexpr double kLoneEscDelay = 0.025;  // seconds
+  // Long enough for an arrow key split across network packets, short enough that a lone Esc
+  // still acts at once to the eye.
+  static constexpr double kLoneEscDelay = 0.1;  // seconds
 
   // Adds a terminal's own string for a key, as terminfo lists it. Only strings that begin with
   // Esc and have at least one more byte are taken; the result says whether this one was.

@@ -15,8 +15,6 @@ void ScreenModel::shiftRows(int top, int bottom, bool up, Cell blank) {
     for (int r = bottom; r > top; --r) cells_[r - 1] = cells_[r - 2];
     cells_[top - 1].fill(blank);
   }
-  // A long burst of shifts is cheaper to redraw than to replay.
-  if (shifts_.size() < 64) shifts_.push_back({top, bottom, up});
 }
 
 }  // namespace brugnafo

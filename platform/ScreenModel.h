@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace brugnafo {
@@ -15,19 +17,41 @@ struct Cell {
 };
 
 constexpr std::uint8_t makeAttr(int foreground, int background, bool blink) {
-  return static_cast<std::uint8_t>((blink ? 0x80 : 0) | ((background & 7) << 4) | (foreground & 15));
+  return static_cast<std::uint8_t>((blink ? 0x80 : 0) | ((background & 7) << 4) |
+                                   (foreground & 15));
 }
-constexpr int attrForeground(std::uint8_t attr) { return attr & 15; }
-constexpr int attrBackground(std::uint8_t attr) { return (attr >> 4) & 7; }
-constexpr bool attrBlink(std::uint8_t attr) { return (attr & 0x80) != 0; }
+constexpr int attrForeground(std::uint8_t attr) {
+  return attr & 15;
+}
+constexpr int attrBackground(std::uint8_t attr) {
+  return (attr >> 4) & 7;
+}
+constexpr bool attrBlink(std::uint8_t attr) {
+  return (attr & 0x80) != 0;
+}
 
-// A one-row shift of the rows top..bottom (1-based, all columns), recorded so that a renderer
-// can repeat it with the terminal's own scrolling instead of rewriting the rows.
+// A one-row shift of the rows top..bottom (1-based, all columns), recorded by the Console so
+// that a renderer can repeat it with the terminal's own scrolling instead of rewriting the rows.
 struct RowShift {
   int top;
   int bottom;
   bool up;  // true: rows move up and `bottom` comes free; false: down, `top` comes free
   friend bool operator==(const RowShift&, const RowShift&) = default;
+};
+
+// The shifts made since a host last showed the screen, oldest first. A long burst is cheaper to
+// redraw than to replay, so only the first kKept are kept; the cells are right either way.
+class ShiftLog {
+ public:
+  static constexpr std::size_t kKept = 64;
+  void record(RowShift shift) {
+    if (shifts_.size() < kKept) shifts_.push_back(shift);
+  }
+  std::span<const RowShift> shifts() const { return shifts_; }
+  void clear() { shifts_.clear(); }
+
+ private:
+  std::vector<RowShift> shifts_;
 };
 
 class ScreenModel {
@@ -43,13 +67,8 @@ class ScreenModel {
   // Shifts rows top..bottom by one row and blanks the row that comes free with `blank`.
   void shiftRows(int top, int bottom, bool up, Cell blank);
 
-  // The shifts made since the renderer last took them, oldest first.
-  const std::vector<RowShift>& pendingShifts() const { return shifts_; }
-  void clearPendingShifts() { shifts_.clear(); }
-
  private:
   std::array<std::array<Cell, Columns>, Rows> cells_{};
-  std::vector<RowShift> shifts_;
 };
 
 }  // namespace brugnafo

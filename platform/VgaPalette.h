@@ -31,6 +31,8 @@ inline constexpr std::array<Rgb, 16> kVgaPalette = {{
     {0xFF, 0xFF, 0xFF},
 }};
 
-constexpr Rgb vgaColour(int dosColour) { return kVgaPalette[dosColour & 15]; }
+constexpr Rgb vgaColour(int dosColour) {
+  return kVgaPalette[dosColour & 15];
+}
 
 }  // namespace brugnafo

@@ -31,7 +31,8 @@ void drawFrame(ProgramState& state) {
   constexpr Cp437Text bars{"║ ║"};
   for (int k = 1; k <= kEntriesPerColumn; ++k) {
     const int row = 2 * k + 2;
-    const std::string pair = letterRow(static_cast<char>('A' + k - 1), static_cast<char>('L' + k - 1));
+    const std::string pair =
+        letterRow(static_cast<char>('A' + k - 1), static_cast<char>('L' + k - 1));
     const bool last = k == kEntriesPerColumn;
     if (k > 1) {
       console.moveCursor(row - 1, 2);
@@ -48,7 +49,8 @@ void drawTitles(ProgramState& state) {
     const int first = column == 8 ? 1 : kEntriesPerColumn + 1;
     for (int k = 1; k <= kEntriesPerColumn; ++k) {
       console.moveCursor(2 * k + 2, column);
-      console.putText(std::string_view(state.contents.titles[first + k - 1]).substr(0, kTitleWidth));
+      console.putText(
+          std::string_view(state.contents.titles[first + k - 1]).substr(0, kTitleWidth));
     }
   }
 }

@@ -1,8 +1,10 @@
 // numberFromText: decimal numbers with blanks ignored, "&H"/"&O"/"&" integers, type characters.
 #include "shell/NumberFromText.h"
 
-#include <charconv>
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "platform/PlatformError.h"
@@ -81,7 +83,7 @@ double basedNumber(Scanner& in) {
   return result;
 }
 
-// The digits of a decimal number gathered without blanks, ready for from_chars.
+// The digits of a decimal number gathered without blanks, ready for strtod.
 struct DecimalParts {
   bool negative = false;
   std::string mantissa;   // digits with at most one '.'
@@ -139,9 +141,11 @@ void readExponent(Scanner& in, DecimalParts& parts) {
 
 double decimalValue(const DecimalParts& parts) {
   const std::string text = parts.mantissa + "e" + std::to_string(parts.exponent);
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error == std::errc::result_out_of_range) {
+  // strtod reads '.' as the point: the reader never changes the C locale it starts in.
+  errno = 0;
+  double value = std::strtod(text.c_str(), nullptr);
+  const bool outOfRange = errno == ERANGE && (std::isinf(value) || value == 0);
+  if (outOfRange) {
     // Too large or too small for a double: the decimal order of magnitude tells which.
     const long magnitude = parts.integerDigits > 0 ? parts.integerDigits + parts.exponent
                                                    : parts.exponent - parts.fractionZeros;

@@ -22,7 +22,7 @@ struct ContentsEntry {
 };
 
 struct Edition {
-  std::string name;                       // "issue8" or "issue10"
+  std::string name;                        // "issue8" or "issue10"
   std::array<ContentsEntry, 22> contents;  // entries 1 to 22, the letters A to V
   std::vector<TitleStep> titleSteps;       // in drawing order
   bool menuDoubleRules;                    // the two double rules on menu rows 2 and 3

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "platform/ProgramEnd.h"
+#include "platform/terminal/BoundedWrite.h"
 #include "platform/terminal/RawMode.h"
 #include "platform/terminal/TerminalRestore.h"
 
@@ -44,7 +45,8 @@ TerminalHost::TerminalHost(int inputFd, int outputFd, TerminalCapabilities capab
       capabilities_(std::move(capabilities)),
       saved_(saved),
       raw_(rawModeOf(saved)),
-      renderer_(capabilities_.colourMode) {
+      renderer_(capabilities_.colourMode, capabilities_.backColourErase,
+                capabilities_.eraseCharacters) {
   for (const auto& [bytes, scanCode] : capabilities_.keyStrings) {
     decoder_.addSequence(bytes, scanCode);
   }
@@ -53,17 +55,19 @@ TerminalHost::TerminalHost(int inputFd, int outputFd, TerminalCapabilities capab
     setupError_ = "the terminal is already in use by this program";
     return;
   }
-  signals_->setRestoreBytes("\x1b[0m" + capabilities_.showCursor);
+  signals_->setStopBytes(stopBytes());
+  lastRestoreBytes_ = "\x1b[0m" + capabilities_.showCursor;
+  signals_->setRestoreBytes(lastRestoreBytes_);
   if (tcsetattr(inputFd_, TCSANOW, &raw_) != 0) {
     setupError_ = std::string("cannot set the terminal's input mode: ") + std::strerror(errno);
     return;
   }
   size_ = querySize(outputFd_);
-  pendingOutput_ = capabilities_.hideCursor;
+  pendingOutput_ = capabilities_.enterAltScreen + capabilities_.hideCursor;
 }
 
 TerminalHost::~TerminalHost() {
-  if (!restored_ && signals_) signals_->giveBack();
+  if (!restored_ && signals_) signals_->giveBack(lastRestoreBytes_);
   restored_ = true;
 }
 
@@ -82,17 +86,17 @@ void TerminalHost::collectKeys(KeyQueue& keys) {
   flushEscIfDue(keys);
 }
 
-void TerminalHost::present(ScreenModel& screen) {
+void TerminalHost::present(const ScreenModel& screen, std::span<const RowShift> shifts) {
   applySignalNotes();
   std::string out = std::move(pendingOutput_);
   pendingOutput_.clear();
   if (fitsScreen(size_)) {
-    out += renderer_.render(screen);
+    out += renderer_.render(screen, shifts);
+    noticeShown_ = false;
   } else if (!noticeShown_) {
     out += sizeNoticeFrame(size_);
     noticeShown_ = true;
   }
-  screen.clearPendingShifts();
   if (out.empty()) return;
   // The signal path must already know where this frame leaves the prompt when it is written.
   updateRestoreBytes(screen);
@@ -102,7 +106,7 @@ void TerminalHost::present(ScreenModel& screen) {
 void TerminalHost::wait(double deadline, KeyQueue& keys) {
   double wakeAt = deadline;
   if (decoder_.incomplete()) {
-    wakeAt = std::min(wakeAt, escPendingSince_ + KeyDecoder::kLoneEscDelay);
+    wakeAt = std::min(wakeAt, escPendingSince_ + capabilities_.loneEscDelay);
   }
   timespec ts{};
   const timespec* timeout = nullptr;
@@ -127,32 +131,59 @@ void TerminalHost::ringBell() {
   writeOut("\a");
 }
 
-void TerminalHost::restore(const ScreenModel& screen, int cursorRow) noexcept {
+void TerminalHost::restore(const ScreenModel& screen, std::span<const RowShift> unshown,
+                           int cursorRow) noexcept {
   if (restored_) return;
   restored_ = true;
+  std::string out;
   try {
     applySignalNotes();
-    std::string out = std::move(pendingOutput_);
-    if (fitsScreen(size_)) {
-      out += renderer_.render(screen);
-      out += restoreBytes(promptRow(screen, cursorRow), capabilities_.showCursor);
-    } else {
-      if (!noticeShown_) out += sizeNoticeFrame(size_);
-      out += restoreBytes(rowBelowSizeNotice(size_), capabilities_.showCursor);
-    }
-    writeQuietly(out);
+    out = std::move(pendingOutput_);
+    if (fitsScreen(size_)) out += renderer_.render(screen, unshown);
+    if (!fitsScreen(size_) && !noticeShown_) out += sizeNoticeFrame(size_);
+    out += givingBackBytes(screen, cursorRow);
   } catch (...) {
     // Out of memory while building the last frame: the settings are restored all the same.
+    out = lastRestoreBytes_;
   }
-  tcsetattr(inputFd_, TCSANOW, &saved_);
+  if (signals_) {
+    signals_->giveBack(out);
+  } else {
+    writeWithin(outputFd_, out.data(), out.size(), TerminalSignals::kGiveBackMilliseconds);
+    tcsetattr(inputFd_, TCSANOW, &saved_);
+  }
   signals_.reset();
+}
+
+std::string TerminalHost::givingBackBytes(const ScreenModel& screen, int cursorRow) const {
+  if (capabilities_.enterAltScreen.empty()) {
+    const int row = fitsScreen(size_) ? promptRow(screen, cursorRow) : rowBelowSizeNotice(size_);
+    return restoreBytes(row, capabilities_.showCursor);
+  }
+  // Off the alternate screen, the last screen's rows go onto the normal one below what the
+  // user had there, and the shell goes on under them.
+  const int rows = promptRow(screen, cursorRow) - 1;
+  const int width = std::min(size_.columns, ScreenModel::Columns);
+  const std::string head = "\x1b[r\x1b[0m" + capabilities_.leaveAltScreen;
+  std::string bytes =
+      head + renderer_.linesOf(screen, rows, width, true) + capabilities_.showCursor;
+  if (bytes.size() > TerminalSignals::kMaxRestoreBytes) {
+    bytes = head + renderer_.linesOf(screen, rows, width, false) + capabilities_.showCursor;
+  }
+  return bytes;
+}
+
+std::string TerminalHost::stopBytes() const {
+  if (capabilities_.enterAltScreen.empty()) return lastRestoreBytes_;
+  return "\x1b[r\x1b[0m" + capabilities_.leaveAltScreen + capabilities_.showCursor;
 }
 
 void TerminalHost::applySignalNotes() {
   if (!signals_) return;  // restored: no handlers, no notes
   const bool resumed = signals_->takeResumed();
   const bool resized = signals_->takeResized();
-  if (resumed) pendingOutput_ += capabilities_.hideCursor;  // the shell showed the cursor
+  // The stop left the alternate screen and the shell showed the cursor.
+  if (resumed) pendingOutput_ += capabilities_.enterAltScreen + capabilities_.hideCursor;
   if (resumed || resized) {
     size_ = querySize(outputFd_);
     renderer_.forget();
@@ -165,24 +196,39 @@ void TerminalHost::readInput(KeyQueue& keys) {
   const ssize_t n = read(inputFd_, buffer, sizeof buffer);
   if (n > 0) {
     flushEscIfDue(keys);
-    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), keys);
+    KeyQueue arrived;
+    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), arrived);
+    deliver(arrived, keys);
     if (decoder_.incomplete()) escPendingSince_ = now();
     return;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-  throw ProgramEnd::terminalLost();  // end of input, hang-up or a read error: nobody is typing any more
+  // End of input, a hang-up or a read error: nobody is typing any more.
+  throw ProgramEnd::terminalLost();
 }
 
 void TerminalHost::flushEscIfDue(KeyQueue& keys) {
-  if (decoder_.incomplete() && now() >= escPendingSince_ + KeyDecoder::kLoneEscDelay) {
-    decoder_.flush(keys);
+  if (decoder_.incomplete() && now() >= escPendingSince_ + capabilities_.loneEscDelay) {
+    KeyQueue arrived;
+    decoder_.flush(arrived);
+    deliver(arrived, keys);
   }
+}
+
+// Keys typed while the too-small notice shows were typed at a screen nobody could see: they
+// are not acted on.
+void TerminalHost::deliver(KeyQueue& arrived, KeyQueue& keys) {
+  applySignalNotes();  // the size the user sees now
+  if (!fitsScreen(size_)) return;
+  for (KeyText& key : arrived) keys.push_back(std::move(key));
 }
 
 void TerminalHost::updateRestoreBytes(const ScreenModel& screen) {
   if (!signals_) return;
-  const int row = fitsScreen(size_) ? promptRow(screen, 1) : rowBelowSizeNotice(size_);
-  signals_->setRestoreBytes(restoreBytes(row, capabilities_.showCursor));
+  std::string bytes = givingBackBytes(screen, 1);
+  if (!signals_->setRestoreBytes(bytes)) return;
+  lastRestoreBytes_ = std::move(bytes);
+  if (capabilities_.enterAltScreen.empty()) signals_->setStopBytes(lastRestoreBytes_);
 }
 
 void TerminalHost::writeOut(const std::string& bytes) {

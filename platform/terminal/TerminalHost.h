@@ -16,12 +16,28 @@
 namespace brugnafo {
 
 // Owns the terminal from openTerminal() until restore() (or its destructor): raw mode, cursor
-// hidden, no alternate screen; the screen is drawn at the terminal's top-left after clearing it
-// once. A terminal smaller than 80x25 shows a one-line notice instead, until it is enlarged.
-// Input and output are standard input and output; only one may be open at a time.
+// hidden, the alternate screen where terminfo has one (smcup/rmcup); the screen is drawn at the
+// terminal's top-left after erasing it once. A terminal smaller than 80x25 shows a one-line
+// notice instead, until it is enlarged; keys typed meanwhile are dropped. Input and output are
+// standard input and output; only one may be open at a time.
 //
-// Throws ProgramEnd::terminalLost() from collectKeys, wait, present and ringBell when the terminal is gone
-// (end of input, hang-up, a failed write).
+// The frame pipeline, from the program's drawing to the bytes on the terminal:
+// 1. Console operations change the ScreenModel (25x80 cells of CP437 glyph and attribute); the
+//    Console records each one-row band shift in its ShiftLog.
+// 2. Whenever the program is about to wait, and before it takes a key, the Console calls
+//    present() with the model and the shifts since the last frame: the TerminalRenderer
+//    compares the model with its own copy of what the terminal shows, replays the shifts with a
+//    scrolling region where that is shorter, and writes the cells that still differ (erasing
+//    runs of blanks where the terminal has bce). One write per frame; the Console then clears
+//    its log.
+// 3. After each frame written, the restore bytes are rebuilt: what gives the terminal back if
+//    the program ends now (reset region and colours, leave the alternate screen, the last
+//    screen's rows as lines on the normal screen, the cursor shown). The signal handlers hold a
+//    copy, so an ending signal writes them without building anything.
+// 4. restore() at the end writes a last frame and the same bytes, then the saved settings.
+//
+// Throws ProgramEnd::terminalLost() from collectKeys, wait, present and ringBell when the terminal
+// is gone (end of input, hang-up, a failed write).
 class TerminalHost final : public ConsoleHost {
  public:
   ~TerminalHost() override;
@@ -30,18 +46,21 @@ class TerminalHost final : public ConsoleHost {
 
   double now() override;
   void collectKeys(KeyQueue& keys) override;
-  void present(ScreenModel& screen) override;
+  void present(const ScreenModel& screen, std::span<const RowShift> shifts) override;
   void wait(double deadline, KeyQueue& keys) override;
   void ringBell() override;
 
   // Gives the terminal back at the end of the program, whatever the end: shows `screen` as it
-  // stands, resets the scrolling region and the colours, places the cursor at column 1 below
-  // the last row with content and not above `cursorRow` (the console's row), so the last screen
-  // stays in view and the shell prompt comes under it (past row 25 a line end scrolls once),
-  // shows the cursor, restores the terminal settings and removes the signal handlers. Never
-  // throws; calls after the first do nothing. The destructor does the same without `screen`,
-  // from what was last presented.
-  void restore(const ScreenModel& screen, int cursorRow) noexcept;
+  // stands, resets the scrolling region and the colours, and keeps the last screen in view with
+  // the shell prompt under it: with an alternate screen, it leaves it and writes the screen's
+  // rows down to the last with content (and not above `cursorRow`, the console's row) onto the
+  // normal screen in their colours; without, it places the cursor at column 1 below them (past
+  // row 25 a line end scrolls once). Then it shows the cursor, restores the terminal settings
+  // and removes the signal handlers, with the ending signals blocked meanwhile; a stalled
+  // terminal is waited on for a bounded time only. Never throws; calls after the first do
+  // nothing. The destructor does the same without `screen`, from what was last presented.
+  void restore(const ScreenModel& screen, std::span<const RowShift> unshown,
+               int cursorRow) noexcept;
 
  private:
   friend std::unique_ptr<TerminalHost> openTerminal(std::string& error);
@@ -50,7 +69,10 @@ class TerminalHost final : public ConsoleHost {
   void applySignalNotes();
   void readInput(KeyQueue& keys);
   void flushEscIfDue(KeyQueue& keys);
+  void deliver(KeyQueue& arrived, KeyQueue& keys);
   void updateRestoreBytes(const ScreenModel& screen);
+  std::string givingBackBytes(const ScreenModel& screen, int cursorRow) const;
+  std::string stopBytes() const;
   void writeOut(const std::string& bytes);
   bool writeQuietly(const std::string& bytes) noexcept;
 
@@ -69,7 +91,8 @@ class TerminalHost final : public ConsoleHost {
   KeyDecoder decoder_;
   TerminalSize size_;
   bool noticeShown_ = false;
-  std::string pendingOutput_;  // sent ahead of the next frame
+  std::string pendingOutput_;     // sent ahead of the next frame
+  std::string lastRestoreBytes_;  // what the signal path writes, as last set
   double escPendingSince_ = 0;
   double lastBell_ = -kBellInterval;
   bool restored_ = false;

@@ -60,42 +60,211 @@ int utf8Length(std::uint8_t glyph) {
   return static_cast<int>(s.size());
 }
 
-}  // namespace
+bool isBlank(std::uint8_t glyph) {
+  return glyph == ' ' || glyph == 0;  // NUL shows as a blank too
+}
 
-std::string TerminalRenderer::render(const ScreenModel& screen) {
-  std::string out;
-  if (drawn_) {
-    replayShifts(screen, out);
-  } else {
-    startOver(out);
+// Whether the terminal's cell already shows what `want` shows.
+bool looksSame(const TerminalCell& shown, const Cell& want) {
+  if (!shown.known) return false;
+  if (isBlank(want.glyph)) {
+    return isBlank(shown.cell.glyph) &&
+           attrBackground(shown.cell.attr) == attrBackground(want.attr);
   }
-  for (int row = 1; row <= ScreenModel::Rows; ++row) {
-    for (int column = 1; column <= ScreenModel::Columns; ++column) {
-      const ShownCell& shown = shown_[row - 1][column - 1];
-      if (!shown.known || !(shown.cell == screen.at(row, column))) {
-        writeCell(screen, row, column, out);
-      }
+  return shown.cell == want;
+}
+
+// The background most blank cells of rows top..bottom have (0 when there are none).
+int commonBlankBackground(const ScreenModel& screen, int top, int bottom) {
+  std::array<int, 8> counts{};
+  for (int r = top; r <= bottom; ++r) {
+    for (int c = 1; c <= ScreenModel::Columns; ++c) {
+      const Cell& cell = screen.at(r, c);
+      if (isBlank(cell.glyph)) ++counts[attrBackground(cell.attr)];
     }
   }
-  if (regionSet_) {
-    out += "\x1b[r";  // resetting the region also moves the cursor, so its place is unknown
-    regionSet_ = false;
-    cursorRow_ = 0;
+  return static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
+// The colours of the first non-blank cell on `background` in rows top..bottom: a pen for erasing
+// there that the glyphs drawn next can use as it is.
+std::optional<std::uint8_t> textAttrOn(const ScreenModel& screen, int top, int bottom,
+                                       int background) {
+  for (int r = top; r <= bottom; ++r) {
+    for (int c = 1; c <= ScreenModel::Columns; ++c) {
+      const Cell& cell = screen.at(r, c);
+      if (!isBlank(cell.glyph) && attrBackground(cell.attr) == background) return cell.attr;
+    }
+  }
+  return std::nullopt;
+}
+
+// A frame of changes this long may be beaten by erasing the whole screen and drawing afresh.
+constexpr std::size_t kWorthErasingAll = 64;
+
+}  // namespace
+
+std::string TerminalRenderer::render(const ScreenModel& screen, std::span<const RowShift> shifts) {
+  if (!drawn_) return renderFromErased(screen);
+  TerminalRenderer changed = *this;
+  std::string out = changed.renderChanges(screen, shifts);
+  if (backColourErase_ && out.size() > kWorthErasingAll) {
+    TerminalRenderer erased = *this;
+    std::string fresh = erased.renderFromErased(screen);
+    if (fresh.size() < out.size()) {
+      *this = erased;
+      return fresh;
+    }
+  }
+  *this = changed;
+  return out;
+}
+
+std::string TerminalRenderer::linesOf(const ScreenModel& screen, int rows, int width,
+                                      bool colours) const {
+  const auto showsSomething = [](const Cell& cell) {
+    const bool blankGlyph = isBlank(cell.glyph) || cell.glyph == 255;
+    return !blankGlyph || attrBackground(cell.attr) != 0;
+  };
+  TerminalRenderer writer(mode_, false, false);
+  std::string out;
+  width = std::clamp(width, 0, ScreenModel::Columns);
+  for (int row = 1; row <= std::min(rows, ScreenModel::Rows); ++row) {
+    int last = width;
+    while (last >= 1 && !showsSomething(screen.at(row, last))) --last;
+    for (int column = 1; column <= last; ++column) {
+      const Cell& cell = screen.at(row, column);
+      if (colours) writer.setPen(cell.attr, out);
+      appendUtf8Glyph(out, cell.glyph);
+    }
+    if (writer.pen_) out += "\x1b[0m";
+    writer.pen_.reset();
+    out += "\r\n";
   }
   return out;
 }
 
-void TerminalRenderer::startOver(std::string& out) {
-  out += "\x1b[r\x1b[0m\x1b[H\x1b[2J";
-  for (auto& row : shown_) row.fill(ShownCell{});
-  pen_.reset();
+std::string TerminalRenderer::renderChanges(const ScreenModel& screen,
+                                            std::span<const RowShift> shifts) {
+  std::string out;
+  replayShifts(screen, shifts, out);
+  drawDifferences(screen, out);
+  return out;
+}
+
+std::string TerminalRenderer::renderFromErased(const ScreenModel& screen) {
+  std::string out;
+  eraseAll(screen, out);
+  drawDifferences(screen, out);
+  return out;
+}
+
+// Erases the terminal. With bce it is erased in the background most blanks have, so only the
+// other cells remain to draw; without, its cells are in colours of its own and all unknown.
+void TerminalRenderer::eraseAll(const ScreenModel& screen, std::string& out) {
+  if (!drawn_ || regionSet()) out += "\x1b[r";
+  regionTop_ = regionBottom_ = 0;
+  if (!drawn_) pen_.reset();
+  TerminalCell erased{};
+  if (backColourErase_) {
+    const int background = commonBlankBackground(screen, 1, ScreenModel::Rows);
+    setBackground(background, textAttrOn(screen, 1, ScreenModel::Rows, background), out);
+    erased = TerminalCell{Cell{' ', *pen_}, true};
+  } else {
+    out += "\x1b[0m";
+    pen_.reset();
+  }
+  out += "\x1b[H\x1b[2J";
+  for (auto& row : shown_) row.fill(erased);
   cursorRow_ = 1;
   cursorColumn_ = 1;
   drawn_ = true;
 }
 
-void TerminalRenderer::replayShifts(const ScreenModel& screen, std::string& out) {
-  const auto& shifts = screen.pendingShifts();
+void TerminalRenderer::drawDifferences(const ScreenModel& screen, std::string& out) {
+  for (int row = 1; row <= ScreenModel::Rows; ++row) drawRow(screen, row, out);
+}
+
+void TerminalRenderer::drawRow(const ScreenModel& screen, int row, std::string& out) {
+  int column = 1;
+  while (column <= ScreenModel::Columns) {
+    const Cell& want = screen.at(row, column);
+    if (looksSame(shown_[row - 1][column - 1], want)) {
+      ++column;
+    } else if (isBlank(want.glyph)) {
+      column = drawBlanks(screen, row, column, out);
+    } else {
+      writeCell(screen, row, column, out);
+      ++column;
+    }
+  }
+}
+
+// Draws the run of blanks on one background that starts at `column` up to its last cell that
+// differs, in the fewest bytes: spaces, erase-characters, or erase to the end of the line.
+// Returns the column after the cells drawn.
+int TerminalRenderer::drawBlanks(const ScreenModel& screen, int row, int column, std::string& out) {
+  const int background = attrBackground(screen.at(row, column).attr);
+  const auto sameBlank = [&](int c) {
+    const Cell& cell = screen.at(row, c);
+    return isBlank(cell.glyph) && attrBackground(cell.attr) == background;
+  };
+  int runEnd = column;
+  while (runEnd < ScreenModel::Columns && sameBlank(runEnd + 1)) ++runEnd;
+  int last = runEnd;
+  while (last > column && looksSame(shown_[row - 1][last - 1], screen.at(row, last))) --last;
+  const int count = last - column + 1;
+
+  // The pen for the blanks: the colours of the next glyph to draw on the same background.
+  std::optional<std::uint8_t> next;
+  for (int c = last + 1; c <= ScreenModel::Columns; ++c) {
+    const Cell& cell = screen.at(row, c);
+    if (!isBlank(cell.glyph) && !looksSame(shown_[row - 1][c - 1], cell)) {
+      if (attrBackground(cell.attr) == background) next = cell.attr;
+      break;
+    }
+  }
+  moveTo(screen, row, column, out);
+  setBackground(background, next, out);
+
+  // Spaces leave the cursor after the run, where the next change often is; an erase leaves it
+  // at the run's start, so it costs a move on when something right after the run differs.
+  const bool changeFollows =
+      last < ScreenModel::Columns && !looksSame(shown_[row - 1][last], screen.at(row, last + 1));
+  enum class Way { Spaces, EraseCharacters, EraseLine } way = Way::Spaces;
+  std::size_t cost = static_cast<std::size_t>(count);
+  const std::size_t eraseCost =
+      csi(count, 'X').size() + (changeFollows ? csi(count, 'C').size() : 0);
+  if (backColourErase_ && eraseCharacters_ && eraseCost < cost) {
+    way = Way::EraseCharacters;
+    cost = eraseCost;
+  }
+  if (backColourErase_ && runEnd == ScreenModel::Columns && 3 <= cost) way = Way::EraseLine;
+
+  const TerminalCell blank{Cell{' ', *pen_}, true};
+  switch (way) {
+    case Way::Spaces:
+      out.append(static_cast<std::size_t>(count), ' ');
+      if (last < ScreenModel::Columns) {
+        cursorColumn_ = last + 1;
+      } else {
+        cursorRow_ = 0;  // terminals differ in where the cursor waits after the last column
+      }
+      break;
+    case Way::EraseCharacters:
+      out += csi(count, 'X');
+      break;
+    case Way::EraseLine:
+      out += "\x1b[K";
+      last = ScreenModel::Columns;
+      break;
+  }
+  for (int c = column; c <= last; ++c) shown_[row - 1][c - 1] = blank;
+  return last + 1;
+}
+
+void TerminalRenderer::replayShifts(const ScreenModel& screen, std::span<const RowShift> shifts,
+                                    std::string& out) {
   for (std::size_t i = 0; i < shifts.size();) {
     std::size_t j = i;
     while (j < shifts.size() && shifts[j] == shifts[i]) ++j;
@@ -104,18 +273,26 @@ void TerminalRenderer::replayShifts(const ScreenModel& screen, std::string& out)
   }
 }
 
-// Repeats `count` equal shifts with the scrolling region when that leaves fewer cells to write.
+// Repeats `count` equal shifts with the scrolling region when that leaves fewer bytes to write.
 void TerminalRenderer::replayShift(const RowShift& shift, int count, const ScreenModel& screen,
                                    std::string& out) {
   if (shift.top < 1 || shift.bottom > ScreenModel::Rows || shift.top >= shift.bottom) return;
+  // With bce the rows that come free are blank in the pen's background; the pen is chosen to
+  // be the background most of those rows' blanks have in the screen to be shown.
+  const int freedTop = shift.up ? std::max(shift.top, shift.bottom - count + 1) : shift.top;
+  const int freedBottom = shift.up ? shift.bottom : std::min(shift.bottom, shift.top + count - 1);
+  const int freedBackground = commonBlankBackground(screen, freedTop, freedBottom);
+  TerminalCell freed{};
+  if (backColourErase_) freed = TerminalCell{Cell{' ', makeAttr(7, freedBackground, false)}, true};
+
   Shown shifted = shown_;
   for (int k = 0; k < count; ++k) {
     if (shift.up) {
       for (int r = shift.top; r < shift.bottom; ++r) shifted[r - 1] = shifted[r];
-      shifted[shift.bottom - 1].fill(ShownCell{});
+      shifted[shift.bottom - 1].fill(freed);
     } else {
       for (int r = shift.bottom; r > shift.top; --r) shifted[r - 1] = shifted[r - 2];
-      shifted[shift.top - 1].fill(ShownCell{});
+      shifted[shift.top - 1].fill(freed);
     }
   }
   // Roughly the bytes still to write: each differing cell, and a cursor move per run of them.
@@ -124,29 +301,43 @@ void TerminalRenderer::replayShift(const RowShift& shift, int count, const Scree
     for (int r = shift.top; r <= shift.bottom; ++r) {
       bool inRun = false;
       for (int c = 1; c <= ScreenModel::Columns; ++c) {
-        const ShownCell& s = shown[r - 1][c - 1];
-        const bool differs = !s.known || !(s.cell == screen.at(r, c));
+        const bool differs = !looksSame(shown[r - 1][c - 1], screen.at(r, c));
         if (differs) n += inRun ? 1 : 1 + kMoveCost;
         inRun = differs;
       }
     }
     return n;
   };
-  if (bytesToWrite(shifted) + kScrollCost >= bytesToWrite(shown_)) return;
+  const bool regionReady = regionTop_ == shift.top && regionBottom_ == shift.bottom;
+  const int scrollCost = (regionReady ? 0 : kScrollCost) + kMoveCost + count;
+  if (bytesToWrite(shifted) + scrollCost >= bytesToWrite(shown_)) return;
 
-  out += "\x1b[" + std::to_string(shift.top) + ';' + std::to_string(shift.bottom) + 'r';
+  if (!regionReady) {
+    out += "\x1b[" + std::to_string(shift.top) + ';' + std::to_string(shift.bottom) + 'r';
+    regionTop_ = shift.top;
+    regionBottom_ = shift.bottom;
+    cursorRow_ = 0;  // setting the region also moves the cursor
+  }
+  if (backColourErase_) {
+    setBackground(freedBackground, textAttrOn(screen, freedTop, freedBottom, freedBackground), out);
+  }
+  const int edge = shift.up ? shift.bottom : shift.top;
+  if (cursorRow_ != edge) {
+    out += cursorPosition(edge, 1);
+    cursorRow_ = edge;
+    cursorColumn_ = 1;
+  }
+  // A line feed at the region's bottom, or a reverse index at its top, scrolls it; the cursor
+  // stays where it is.
   if (shift.up) {
-    out += cursorPosition(shift.bottom, 1);
     out.append(static_cast<std::size_t>(count), '\n');
   } else {
-    out += cursorPosition(shift.top, 1);
     for (int k = 0; k < count; ++k) out += "\x1bM";
   }
-  // The region stays set while the frame's cells are written, so the freed row is written from
-  // where the shift left the cursor; it is reset at the end of the frame.
-  regionSet_ = true;
-  cursorRow_ = shift.up ? shift.bottom : shift.top;
-  cursorColumn_ = 1;
+  if (backColourErase_) {
+    freed = TerminalCell{Cell{' ', *pen_}, true};
+    for (int r = freedTop; r <= freedBottom; ++r) shifted[r - 1].fill(freed);
+  }
   shown_ = shifted;
 }
 
@@ -155,7 +346,7 @@ void TerminalRenderer::writeCell(const ScreenModel& screen, int row, int column,
   moveTo(screen, row, column, out);
   setPen(cell.attr, out);
   appendUtf8Glyph(out, cell.glyph);
-  shown_[row - 1][column - 1] = ShownCell{cell, true};
+  shown_[row - 1][column - 1] = TerminalCell{cell, true};
   if (column < ScreenModel::Columns) {
     cursorColumn_ = column + 1;
   } else {
@@ -178,7 +369,7 @@ void TerminalRenderer::moveTo(const ScreenModel& screen, int row, int column, st
     if (row == cursorRow_) consider("\r" + (column > 1 ? csi(column - 1, 'C') : ""));
     // Vertical moves relative to the cursor stop at, or scroll, the margins of a scroll region,
     // so while one is set only absolute moves go up or down.
-    if (!regionSet_) {
+    if (!regionSet()) {
       if (row > cursorRow_ && column == 1) {
         // Line feeds stay inside the screen: the terminal has 25 rows or more.
         consider("\r" + std::string(static_cast<std::size_t>(row - cursorRow_), '\n'));
@@ -199,14 +390,35 @@ bool TerminalRenderer::rewriteGap(const ScreenModel& screen, int row, int column
   if (gap <= 0 || gap > kLongestGap || !pen_) return false;
   int bytes = 0;
   for (int c = cursorColumn_; c < column; ++c) {
-    const ShownCell& s = shown_[row - 1][c - 1];
-    if (!s.known || s.cell.attr != *pen_) return false;
+    const TerminalCell& s = shown_[row - 1][c - 1];
+    if (!looksSame(s, screen.at(row, c))) return false;
+    // A blank shows only its background, so any pen with that background redraws it.
+    const bool same = isBlank(s.cell.glyph) ? attrBackground(s.cell.attr) == attrBackground(*pen_)
+                                            : s.cell.attr == *pen_;
+    if (!same) return false;
     bytes += utf8Length(s.cell.glyph);
   }
   if (bytes > static_cast<int>(csi(gap, 'C').size())) return false;
-  for (int c = cursorColumn_; c < column; ++c) appendUtf8Glyph(out, screen.at(row, c).glyph);
+  for (int c = cursorColumn_; c < column; ++c) {
+    const std::uint8_t glyph = screen.at(row, c).glyph;
+    appendUtf8Glyph(out, glyph);
+    shown_[row - 1][c - 1] = TerminalCell{Cell{glyph, *pen_}, true};
+  }
   cursorColumn_ = column;
   return true;
+}
+
+// Makes the pen's background `background` for drawing blanks, whose foreground does not show:
+// `preferred` when it has that background, else the pen with only its background changed.
+void TerminalRenderer::setBackground(int background, std::optional<std::uint8_t> preferred,
+                                     std::string& out) {
+  if (pen_ && attrBackground(*pen_) == background) return;
+  if (preferred && attrBackground(*preferred) == background) {
+    setPen(*preferred, out);
+    return;
+  }
+  const std::uint8_t base = pen_.value_or(makeAttr(7, 0, false));
+  setPen(static_cast<std::uint8_t>((base & 0x8F) | ((background & 7) << 4)), out);
 }
 
 void TerminalRenderer::setPen(std::uint8_t attr, std::string& out) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "platform/KeyDecoder.h"
 #include "platform/KeyText.h"
 
 // term.h defines a macro for every capability name; it comes last and only here.
@@ -86,6 +87,18 @@ ColourMode chooseColourMode(std::string_view colorterm, int colours, bool direct
   return colours >= 16 ? ColourMode::Ansi16 : ColourMode::Ansi8;
 }
 
+double escDelayFromText(const char* text, double fallback) noexcept {
+  if (text == nullptr || *text == '\0') return fallback;
+  constexpr long kLongest = 10000;  // ten seconds: anything longer is surely a mistake
+  long milliseconds = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return fallback;
+    milliseconds = milliseconds * 10 + (*p - '0');
+    if (milliseconds > kLongest) return fallback;
+  }
+  return static_cast<double>(milliseconds) / 1000.0;
+}
+
 std::optional<TerminalCapabilities> readTerminalCapabilities(int inputFd, int outputFd,
                                                              std::string& error) {
   if (!isatty(inputFd) || !isatty(outputFd)) {
@@ -101,6 +114,16 @@ std::optional<TerminalCapabilities> readTerminalCapabilities(int inputFd, int ou
       chooseColourMode(colorterm ? colorterm : "", tigetnum("colors"), hasDirectColour());
   caps.hideCursor = stringCapability("civis").value_or("\x1b[?25l");
   caps.showCursor = stringCapability("cnorm").value_or("\x1b[?25h");
+  caps.backColourErase = flagCapability("bce");
+  caps.eraseCharacters = stringCapability("ech") == std::string("\x1b[%p1%dX");
+  // Only a pair is of use: entered without a way out, the user's screen would stay hidden.
+  auto smcup = stringCapability("smcup");
+  auto rmcup = stringCapability("rmcup");
+  if (smcup && rmcup) {
+    caps.enterAltScreen = *smcup;
+    caps.leaveAltScreen = *rmcup;
+  }
+  caps.loneEscDelay = escDelayFromText(std::getenv("ESCDELAY"), KeyDecoder::kLoneEscDelay);
   for (const KeyCapability& key : kKeyCapabilities) {
     if (auto bytes = stringCapability(key.name)) caps.keyStrings.emplace_back(*bytes, key.scanCode);
   }

@@ -2,6 +2,7 @@
 #include "platform/terminal/TerminalSignals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,11 +12,18 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/terminal/BoundedWrite.h"
+
 namespace brugnafo {
 namespace {
 
-constexpr std::array<int, 9> kEndingSignals = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGSEGV,
-                                               SIGBUS,  SIGFPE, SIGABRT, SIGILL};
+// The signals whose default action ends the process, besides the real-time ones. SIGPIPE and
+// SIGXFSZ are ignored instead (see kIgnoredSignals).
+constexpr std::array<int, 20> kFixedEndingSignals = {
+    SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, SIGBUS,    SIGFPE,  SIGABRT, SIGILL, SIGTRAP,
+    SIGSYS,  SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR, SIGSTKFLT};
+constexpr std::array<int, 2> kIgnoredSignals = {SIGPIPE, SIGXFSZ};
+constexpr int kMaxSignal = 65;
 
 // A signal handler can reach nothing but globals. Restore bytes are double-buffered: the
 // program fills the idle buffer, then flips `active`, so a handler always reads a whole one.
@@ -29,6 +37,14 @@ struct SignalShared {
   std::array<std::array<char, TerminalSignals::kMaxRestoreBytes>, 2> restore{};
   std::array<std::size_t, 2> restoreLength{};
   std::atomic<int> active{0};
+  std::array<char, TerminalSignals::kMaxStopBytes> stop{};
+  std::atomic<std::size_t> stopLength{0};
+  sigset_t ending{};  // every signal handled as an ending one
+  std::array<struct sigaction, kMaxSignal> previous{};
+  std::array<bool, kMaxSignal> replaced{};
+  std::atomic<bool> givingBack{false};
+  sigset_t maskBeforeGiveBack{};
+  bool blockedByGiveBack = false;
   std::atomic<bool> resized{false};
   std::atomic<bool> resumed{false};
   std::atomic<bool> inUse{false};
@@ -36,20 +52,10 @@ struct SignalShared {
 
 SignalShared shared;
 
-void writeAllSafely(int fd, const char* bytes, std::size_t length) noexcept {
-  while (length > 0) {
-    const ssize_t n = write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
-
-void giveTerminalBack() noexcept {
+void writeRestoreBytes() noexcept {
   const int i = shared.active.load();
-  writeAllSafely(shared.outputFd, shared.restore[i].data(), shared.restoreLength[i]);
-  tcsetattr(shared.inputFd, TCSANOW, &shared.saved);
+  writeWithin(shared.outputFd, shared.restore[i].data(), shared.restoreLength[i],
+              TerminalSignals::kGiveBackMilliseconds);
 }
 
 void wake() noexcept {
@@ -57,30 +63,46 @@ void wake() noexcept {
   [[maybe_unused]] const ssize_t n = write(shared.wakeWrite, &note, 1);  // full pipe: already awake
 }
 
-void setHandler(int signal, void (*handler)(int), int flags) noexcept {
+void setHandler(int signal, void (*handler)(int), int flags, const sigset_t* mask) noexcept {
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
+  if (mask != nullptr) {
+    action.sa_mask = *mask;
+  } else {
+    sigemptyset(&action.sa_mask);
+  }
   action.sa_flags = flags;
   sigaction(signal, &action, nullptr);
 }
 
+// Runs with every ending signal blocked (the handler's mask), so nothing interrupts the restore.
 void onEndingSignal(int signal) {
-  const int savedErrno = errno;
-  giveTerminalBack();
-  // SA_RESETHAND has put the default action back and SA_NODEFER lets it act at once.
+  if (shared.givingBack.exchange(true)) {
+    // Another thread is giving the terminal back. The signal goes to the process again, to act
+    // once that is done (every thread blocks it until then), and this thread waits for it.
+    kill(getpid(), signal);
+    for (;;) pause();
+  }
+  writeRestoreBytes();
+  tcsetattr(shared.inputFd, TCSANOW, &shared.saved);
+  // End by the signal itself, as though it had never been caught.
+  setHandler(signal, SIG_DFL, 0, nullptr);
   raise(signal);
-  errno = savedErrno;
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  // Not reached for a signal whose default action ends the process.
 }
-
-void onContinue(int);
 
 void onStop(int) {
   const int savedErrno = errno;
-  giveTerminalBack();
-  setHandler(SIGTSTP, SIG_DFL, 0);
+  writeWithin(shared.outputFd, shared.stop.data(), shared.stopLength.load(),
+              TerminalSignals::kGiveBackMilliseconds);
+  tcsetattr(shared.inputFd, TCSANOW, &shared.saved);
+  setHandler(SIGTSTP, SIG_DFL, 0, nullptr);
   raise(SIGTSTP);  // SA_NODEFER: the process stops here until SIGCONT
-  setHandler(SIGTSTP, onStop, SA_NODEFER | SA_RESTART);
+  setHandler(SIGTSTP, onStop, SA_NODEFER | SA_RESTART, &shared.ending);
   // An orphaned process group is not stopped at all, and then no SIGCONT comes: take the
   // terminal again here either way.
   tcsetattr(shared.inputFd, TCSANOW, &shared.raw);
@@ -104,6 +126,31 @@ void onResize(int) {
   errno = savedErrno;
 }
 
+// Replaces the disposition of `signal`, keeping the old one to put back.
+void replace(int signal, void (*handler)(int), int flags, const sigset_t* mask) noexcept {
+  if (signal <= 0 || signal >= kMaxSignal) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  if (mask != nullptr) {
+    action.sa_mask = *mask;
+  } else {
+    sigemptyset(&action.sa_mask);
+  }
+  action.sa_flags = flags;
+  if (sigaction(signal, &action, &shared.previous[signal]) == 0) shared.replaced[signal] = true;
+}
+
+bool ignoredAtStart(int signal) noexcept {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+template <typename Visit>
+void forEachEndingSignal(Visit visit) {
+  for (int signal : kFixedEndingSignals) visit(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
+}
+
 }  // namespace
 
 TerminalSignals::TerminalSignals(int inputFd, int outputFd, const termios& saved,
@@ -121,22 +168,39 @@ TerminalSignals::TerminalSignals(int inputFd, int outputFd, const termios& saved
   shared.wakeRead = pipeFds[0];
   shared.wakeWrite = pipeFds[1];
   shared.restoreLength = {0, 0};
+  shared.stopLength = 0;
   shared.resized = false;
   shared.resumed = false;
-  for (int signal : kEndingSignals) setHandler(signal, onEndingSignal, SA_RESETHAND | SA_NODEFER);
-  setHandler(SIGTSTP, onStop, SA_NODEFER | SA_RESTART);
-  setHandler(SIGCONT, onContinue, SA_RESTART);
-  setHandler(SIGWINCH, onResize, SA_RESTART);
+  shared.givingBack = false;
+  shared.blockedByGiveBack = false;
+  shared.replaced.fill(false);
+
+  sigemptyset(&shared.ending);
+  forEachEndingSignal([](int signal) { sigaddset(&shared.ending, signal); });
+  forEachEndingSignal([](int signal) {
+    if (!ignoredAtStart(signal)) replace(signal, onEndingSignal, 0, &shared.ending);
+  });
+  for (int signal : kIgnoredSignals) replace(signal, SIG_IGN, 0, nullptr);
+  replace(SIGTSTP, onStop, SA_NODEFER | SA_RESTART, &shared.ending);
+  replace(SIGCONT, onContinue, SA_RESTART, nullptr);
+  replace(SIGWINCH, onResize, SA_RESTART, nullptr);
   installed_ = true;
 }
 
 TerminalSignals::~TerminalSignals() {
   if (!installed_) return;
-  for (int signal : kEndingSignals) setHandler(signal, SIG_DFL, 0);
-  for (int signal : {SIGTSTP, SIGCONT, SIGWINCH}) setHandler(signal, SIG_DFL, 0);
+  for (int signal = 1; signal < kMaxSignal; ++signal) {
+    if (shared.replaced[signal]) sigaction(signal, &shared.previous[signal], nullptr);
+  }
+  shared.replaced.fill(false);
   close(shared.wakeRead);
   close(shared.wakeWrite);
   shared.wakeRead = shared.wakeWrite = -1;
+  // A signal that came while the terminal was given back acts now, as it would have then.
+  if (shared.blockedByGiveBack) {
+    shared.blockedByGiveBack = false;
+    pthread_sigmask(SIG_SETMASK, &shared.maskBeforeGiveBack, nullptr);
+  }
   shared.inUse = false;
 }
 
@@ -151,13 +215,21 @@ void TerminalSignals::drainWakeups() noexcept {
   }
 }
 
-void TerminalSignals::setRestoreBytes(std::string_view bytes) noexcept {
-  if (!installed_) return;
+bool TerminalSignals::setRestoreBytes(std::string_view bytes) noexcept {
+  if (!installed_ || bytes.size() > kMaxRestoreBytes) return false;
   const int idle = 1 - shared.active.load();
-  const std::size_t length = std::min(bytes.size(), kMaxRestoreBytes);
-  std::memcpy(shared.restore[idle].data(), bytes.data(), length);
-  shared.restoreLength[idle] = length;
+  std::memcpy(shared.restore[idle].data(), bytes.data(), bytes.size());
+  shared.restoreLength[idle] = bytes.size();
   shared.active.store(idle);
+  return true;
+}
+
+void TerminalSignals::setStopBytes(std::string_view bytes) noexcept {
+  if (!installed_) return;
+  const std::size_t length = std::min(bytes.size(), kMaxStopBytes);
+  shared.stopLength = 0;
+  std::memcpy(shared.stop.data(), bytes.data(), length);
+  shared.stopLength = length;
 }
 
 bool TerminalSignals::takeResized() noexcept {
@@ -168,8 +240,15 @@ bool TerminalSignals::takeResumed() noexcept {
   return installed_ && shared.resumed.exchange(false);
 }
 
-void TerminalSignals::giveBack() noexcept {
-  if (installed_) giveTerminalBack();
+void TerminalSignals::giveBack(std::string_view bytes) noexcept {
+  if (!installed_) return;
+  if (!shared.blockedByGiveBack) {
+    pthread_sigmask(SIG_BLOCK, &shared.ending, &shared.maskBeforeGiveBack);
+    shared.blockedByGiveBack = true;
+  }
+  if (shared.givingBack.exchange(true)) return;  // a handler in another thread is at it
+  writeWithin(shared.outputFd, bytes.data(), bytes.size(), kGiveBackMilliseconds);
+  tcsetattr(shared.inputFd, TCSANOW, &shared.saved);
 }
 
 }  // namespace brugnafo

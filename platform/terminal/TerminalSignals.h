@@ -7,17 +7,29 @@
 
 namespace brugnafo {
 
-// Installs the handlers for as long as it lives; only one may exist at a time.
+// Installs the handlers for as long as it lives; only one may exist at a time. The dispositions
+// found at the start are put back at the end.
 //
-// SIGTERM, SIGHUP, SIGINT, SIGQUIT and the crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGABRT,
-// SIGILL) write the restore bytes, put back the saved terminal settings and end the process by
-// the signal's default action. SIGTSTP does the same and stops; SIGCONT takes raw mode again and
-// notes a resume. SIGWINCH only notes a resize. Notes also wake a poll on wakeFd().
+// Every signal whose default action ends the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT, the
+// crash signals, SIGUSR1/2, the timers, SIGIO, SIGPWR, SIGSTKFLT, SIGSYS, SIGTRAP, SIGXCPU and
+// the real-time signals) gives the terminal back and then ends the process by that signal's
+// default action. While the terminal is given back every such signal is blocked, so a second
+// one cannot cut the restore short, and the restore waits on a terminal that takes no output
+// for at most kGiveBackMilliseconds (a slow one that keeps taking it, ten times that in all). A
+// signal that was ignored at the start stays ignored. SIGPIPE and SIGXFSZ are ignored, so a write
+// past a file size limit or into a closed pipe fails with an error (EFBIG, EPIPE) that its caller
+// reports, instead of ending the program.
 //
-// Handlers use only async-signal-safe calls: write, tcsetattr, sigaction, raise.
+// SIGTSTP writes the stop bytes, puts back the saved settings and stops; on resuming it takes
+// raw mode again and notes a resume (SIGCONT does the same). SIGWINCH only notes a resize.
+// Notes also wake a poll on wakeFd().
+//
+// Handlers use only async-signal-safe calls: write, poll, fcntl, tcsetattr, sigaction,
+// sigprocmask, raise, pause.
 class TerminalSignals {
  public:
-  static constexpr std::size_t kMaxRestoreBytes = 256;
+  static constexpr std::size_t kMaxRestoreBytes = 128 * 1024;
+  static constexpr int kGiveBackMilliseconds = 500;
 
   TerminalSignals(int inputFd, int outputFd, const termios& saved, const termios& raw);
   ~TerminalSignals();
@@ -31,15 +43,21 @@ class TerminalSignals {
   int wakeFd() const noexcept;
   void drainWakeups() noexcept;
 
-  // The bytes written when a signal takes the terminal back; longer ones are cut.
-  void setRestoreBytes(std::string_view bytes) noexcept;
+  // The bytes written when an ending signal takes the terminal back. Longer ones are refused
+  // (false), leaving the bytes set before.
+  bool setRestoreBytes(std::string_view bytes) noexcept;
+  // The bytes written when the program is stopped (Ctrl-Z); cut at kMaxStopBytes.
+  void setStopBytes(std::string_view bytes) noexcept;
+  static constexpr std::size_t kMaxStopBytes = 256;
 
   // True once after each resize / resume.
   bool takeResized() noexcept;
   bool takeResumed() noexcept;
 
-  // Gives the terminal back as a signal would: the restore bytes and the saved settings.
-  void giveBack() noexcept;
+  // Gives the terminal back as an ending signal would, with the ending signals blocked:
+  // writes `bytes` within the time limit and puts back the saved settings. The signals stay
+  // blocked until the handlers are removed, so one that came meanwhile then acts.
+  void giveBack(std::string_view bytes) noexcept;
 
  private:
   bool installed_ = false;

@@ -21,10 +21,9 @@
 namespace brugnafo::e2e {
 namespace {
 
-// The terminal's own cursor hide and show strings (defined at the end of the file).
+// The terminal's own cursor hide and show strings and alternate screen strings (defined at the
+// end of the file).
 std::vector<std::string> cursorStrings(const std::string& term);
-
-constexpr double kLoneEscDelay = 0.1;  // longer than the reader's wait for a lone Esc
 
 // Row text as the terminal shows CP437 bytes: each byte's glyph, then blanks to column 80.
 std::string shownRow(const std::string& cp437) {
@@ -135,11 +134,16 @@ INSTANTIATE_TEST_SUITE_P(Texts, HostileTextTerminalTest,
 
 // ---- Keys from the terminal ----------------------------------------------------------------
 
+// The text under letter A, in the reader's folder beside the opening text.
+constexpr const char* kLetterFile = "LETTERE";
+constexpr const char* kLetterText = "lettera dei lettori";
+
 // A reader of issue 10 in the menu (or the viewer), with the opening text in its folder.
 class KeyedReader {
  public:
   explicit KeyedReader(bool inMenu) {
     directory_.write("00", "testo d'apertura\r\n");
+    directory_.write(kLetterFile, std::string(kLetterText) + "\r\n");
     terminal_.start(issue10().path, directory_.path());
     ready_ = terminal_.waitForText(25, issue10().promptColumn, issue10().titlePrompt);
     terminal_.typeText("x");
@@ -148,20 +152,25 @@ class KeyedReader {
       terminal_.pressKey(VTERM_KEY_END);
       ready_ = ready_ && terminal_.waitForText(1, 2, kMenuTopLine);
     }
+    ready_ = ready_ && terminal_.waitIdle();
   }
 
   bool ready() const { return ready_; }
   PtyTerminal& terminal() { return terminal_; }
 
-  // After the hostile bytes: End twice (out of a viewer or notice they led to), then the reader
-  // must still run and show the menu, and Esc must end it.
+  // Once the reader has acted on the hostile bytes (a cut-off sequence ends by the reader's own
+  // timer meanwhile): End twice leads out of a viewer or notice they led to, and then A must
+  // open its text, so the reader still runs and reads keys; End goes back to the menu and Esc
+  // must end the reader.
   void expectStillRunningThenEscEnds() {
-    usleep(static_cast<useconds_t>(kLoneEscDelay * 1e6));
+    ASSERT_TRUE(terminal_.waitIdle()) << "the reader never waited for a key again";
     terminal_.pressKey(VTERM_KEY_END);
-    usleep(static_cast<useconds_t>(kLoneEscDelay * 1e6));
+    terminal_.pressKey(VTERM_KEY_END);
+    terminal_.typeText("a");
+    ASSERT_TRUE(terminal_.waitForText(2, 1, kLetterText)) << terminal_.rowText(2);
+    ASSERT_TRUE(terminal_.waitIdle());
     terminal_.pressKey(VTERM_KEY_END);
     ASSERT_TRUE(terminal_.waitForText(1, 2, kMenuTopLine)) << terminal_.rowText(1);
-    ASSERT_FALSE(terminal_.waitExit(kLoneEscDelay).has_value()) << "the reader ended";
     terminal_.pressKey(VTERM_KEY_ESCAPE);
     ASSERT_TRUE(terminal_.waitForText(1, 1, kQuitMessage)) << "Esc did not end the reader";
     const auto status = terminal_.waitExit();
@@ -340,7 +349,7 @@ std::vector<std::string> cursorStrings(const std::string& term) {
   std::vector<std::string> strings;
   int error = 0;
   if (setupterm(term.c_str(), STDOUT_FILENO, &error) != 0) return strings;
-  for (const char* name : {"civis", "cnorm", "cvvis"}) {
+  for (const char* name : {"civis", "cnorm", "cvvis", "smcup", "rmcup"}) {
     const char* value = tigetstr(name);
     if (value != nullptr && value != reinterpret_cast<char*>(-1)) strings.emplace_back(value);
   }

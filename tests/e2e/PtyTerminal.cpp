@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -16,42 +17,41 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/Cp437.h"
+#include "tests/support/DosColours.h"
+
 extern char** environ;
 
 namespace brugnafo::e2e {
 namespace {
-
-struct Rgb {
-  int red, green, blue;
-};
-
-constexpr Rgb kVga[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-                          {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-                          {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-                          {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
-constexpr int kAnsiOfDos[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 double secondsNow() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+// The bytes the process has taken in through read calls so far (rchar in /proc/PID/io).
+std::optional<unsigned long long> bytesRead(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  unsigned long long value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
   }
+  return std::nullopt;
+}
+
+// Whether the process sleeps in poll or ppoll with no timeout, from /proc/PID/syscall: the
+// call's number, then its arguments in hex.
+bool waitsWithoutTimeout(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string fds, count, timeout;
+  if (!(file >> number >> fds >> count >> timeout)) return false;  // "running", or gone
+  const unsigned long long value = std::stoull(timeout, nullptr, 16);
+  if (number == SYS_ppoll) return value == 0;  // no timespec: wait for ever
+  if (number == SYS_poll) return static_cast<int>(value) < 0;
+  return false;
 }
 
 // The environment for the program: ours, with the terminal variables replaced and sound off.
@@ -61,7 +61,7 @@ std::vector<std::string> programEnvironment(const TerminalOptions& options) {
     const std::string_view entry(*e);
     const auto name = entry.substr(0, entry.find('='));
     if (name == "TERM" || name == "COLORTERM" || name == "LINES" || name == "COLUMNS" ||
-        name == "BRUGNAFO_SOUND") {
+        name == "BRUGNAFO_SOUND" || name == "ESCDELAY") {
       continue;
     }
     env.emplace_back(entry);
@@ -69,6 +69,7 @@ std::vector<std::string> programEnvironment(const TerminalOptions& options) {
   if (!options.term.empty()) env.push_back("TERM=" + options.term);
   if (!options.colorterm.empty()) env.push_back("COLORTERM=" + options.colorterm);
   env.emplace_back("BRUGNAFO_SOUND=off");
+  for (const std::string& extra : options.environment) env.push_back(extra);
   return env;
 }
 
@@ -76,34 +77,8 @@ std::vector<std::string> programEnvironment(const TerminalOptions& options) {
 
 bool showsDosColour(const VTermColor& colour, int dos) {
   if ((colour.type & VTERM_COLOR_DEFAULT_MASK) != 0) return false;
-  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx == kAnsiOfDos[dos];
-  return colour.rgb.red == kVga[dos].red && colour.rgb.green == kVga[dos].green &&
-         colour.rgb.blue == kVga[dos].blue;
-}
-
-ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "brugnafo-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void ScratchDirectory::copyFrom(const std::filesystem::path& source) {
-  for (const auto& entry : std::filesystem::directory_iterator(source)) {
-    if (entry.is_regular_file()) {
-      std::filesystem::copy_file(entry.path(), path_ / entry.path().filename(),
-                                 std::filesystem::copy_options::overwrite_existing);
-    }
-  }
-}
-
-void ScratchDirectory::write(const std::string& name, std::string_view bytes) {
-  std::ofstream file(path_ / name, std::ios::binary);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx == testing::kAnsiOfDos[dos];
+  return testing::isVgaColour(colour.rgb.red, colour.rgb.green, colour.rgb.blue, dos);
 }
 
 PtyTerminal::PtyTerminal(TerminalOptions options) : options_(std::move(options)) {
@@ -117,6 +92,7 @@ PtyTerminal::PtyTerminal(TerminalOptions options) : options_(std::move(options))
     return c;
   }();
   vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);  // as xterm: smcup and rmcup switch screens
   // Bold shows bright, as on xterm and the Linux console.
   vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 1);
   vterm_screen_reset(screen_, 1);
@@ -166,6 +142,11 @@ void PtyTerminal::start(const std::string& program, const std::filesystem::path&
   fcntl(master_, F_SETFD, FD_CLOEXEC);
 }
 
+int PtyTerminal::openSlave() const {
+  const char* name = ptsname(master_);
+  return name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
 void PtyTerminal::pressKey(VTermKey key) {
   vterm_keyboard_key(vt_, key, VTERM_MOD_NONE);
 }
@@ -188,6 +169,7 @@ void PtyTerminal::typeBytes(std::string_view bytes) {
 
 void PtyTerminal::sendToProgram(const char* bytes, std::size_t length, void* self) {
   auto* terminal = static_cast<PtyTerminal*>(self);
+  terminal->typedSinceIdle_ += length;
   while (length > 0) {
     const ssize_t n = ::write(terminal->master_, bytes, length);
     if (n < 0 && errno == EINTR) continue;
@@ -201,7 +183,14 @@ int PtyTerminal::onTermProp(VTermProp prop, VTermValue* value, void* self) {
   if (prop == VTERM_PROP_CURSORVISIBLE) {
     static_cast<PtyTerminal*>(self)->cursorVisible_ = value->boolean != 0;
   }
+  if (prop == VTERM_PROP_ALTSCREEN) {
+    static_cast<PtyTerminal*>(self)->altScreen_ = value->boolean != 0;
+  }
   return 1;
+}
+
+void PtyTerminal::showShellOutput(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
 void PtyTerminal::feed(const char* bytes, std::size_t length) {
@@ -234,8 +223,29 @@ bool PtyTerminal::waitFor(const std::function<bool()>& condition, double timeout
     if (condition()) return true;
     const double left = deadline - secondsNow();
     if (left <= 0) return false;
-    pump(std::min(left, 0.05));
+    pump(std::min(left, 0.01));
   }
+}
+
+bool PtyTerminal::waitIdle(double timeoutSeconds) {
+  // All typed bytes have been read when the count of bytes read has grown by as many since the
+  // last idle moment (file reads only add to it), and none waits in the terminal's input queue.
+  // Reading them is not enough: the program is idle once it sleeps with no timeout as well.
+  const auto idle = [this] {
+    if (pid_ <= 0 || status_ || master_ < 0) return false;
+    const auto read = bytesRead(pid_);
+    if (!read || *read < readAtIdle_ + typedSinceIdle_) return false;
+    const int slave = ::open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) return false;
+    int waiting = -1;
+    const bool drained = ioctl(slave, FIONREAD, &waiting) == 0 && waiting == 0;
+    close(slave);
+    if (!drained || !waitsWithoutTimeout(pid_)) return false;
+    readAtIdle_ = *read;
+    typedSinceIdle_ = 0;
+    return true;
+  };
+  return waitFor(idle, timeoutSeconds);
 }
 
 bool PtyTerminal::waitForText(int row, int column, std::string_view text, double timeoutSeconds) {

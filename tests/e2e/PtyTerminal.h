@@ -12,30 +12,18 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/ScratchDirectory.h"
+
 namespace brugnafo::e2e {
 
-// A directory under the system's temporary folder for one test, removed with everything in it.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  // Copies the regular files of `source` (not its subfolders) into the scratch directory.
-  void copyFrom(const std::filesystem::path& source);
-  void write(const std::string& name, std::string_view bytes);
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using testing::ScratchDirectory;
 
 struct TerminalOptions {
   int rows = 25;
   int columns = 80;
-  std::string term = "xterm-256color";  // empty: TERM unset
-  std::string colorterm;                // empty: COLORTERM unset
+  std::string term = "xterm-256color";   // empty: TERM unset
+  std::string colorterm;                 // empty: COLORTERM unset
+  std::vector<std::string> environment;  // more NAME=value entries (ESCDELAY is unset otherwise)
   // false: the program runs in a session of its own, with the terminal only on its standard
   // input, output and error, so closing the terminal sends it no SIGHUP.
   bool controllingTerminal = true;
@@ -70,6 +58,9 @@ class PtyTerminal {
              const std::vector<std::string>& arguments = {});
 
   void pressKey(VTermKey key);
+  // Opens the program's side of the pseudo-terminal once more (not as a controlling terminal),
+  // for a test to act on it as the system would; -1 on failure. The caller closes it.
+  int openSlave() const;
   void typeText(std::string_view utf8);
   void typeBytes(std::string_view bytes);
 
@@ -91,18 +82,30 @@ class PtyTerminal {
   // Closes the master side, as a terminal window that is closed: the program is hung up on.
   void hangUp();
 
+  // Reads output until the program has read every byte typed so far and sleeps waiting for
+  // input with no timeout (no tone, no held Esc): it has acted on every key and waits for the
+  // next. False if `timeoutSeconds` pass first. Reads the program's state in /proc.
+  bool waitIdle(double timeoutSeconds = 10);
+
   // Reads output until the program ends; its wait status, or nothing after the timeout.
   std::optional<int> waitExit(double timeoutSeconds = 10);
 
   // The pseudo-terminal's settings as the program left them (read through the master).
   termios settings() const;
   bool cursorVisible() const { return cursorVisible_; }
+  // Whether the emulator shows its alternate screen.
+  bool onAltScreen() const { return altScreen_; }
+  // Shows `bytes` on the emulator as output written before the program started (a shell's).
+  void showShellOutput(std::string_view bytes);
   // The cursor, 1-based.
   int cursorRow() const;
   int cursorColumn() const;
   // Probes the emulator with line feeds and reverse indexes from every row: true when no
   // scrolling region is left set. Moves the emulator's cursor; use once the program has ended.
   bool scrollRegionIsReset();
+
+  // The program's process id (-1 before start()).
+  pid_t pid() const { return pid_; }
 
   // Bytes the program has written so far.
   std::size_t outputSize() const { return output_.size(); }
@@ -120,7 +123,11 @@ class PtyTerminal {
   int master_ = -1;
   pid_t pid_ = -1;
   std::optional<int> status_;
+  // Bytes typed since the program was last seen idle, and how much it had read by then.
+  std::size_t typedSinceIdle_ = 0;
+  unsigned long long readAtIdle_ = 0;
   bool cursorVisible_ = true;
+  bool altScreen_ = false;
   std::string output_;
 };
 

@@ -58,12 +58,17 @@ class TerminalCoverageTest : public ::testing::TestWithParam<TerminalKind> {
     return o;
   }
 
-  // The cell's glyph, colours and blink, in the way this kind of terminal shows colours.
+  // The cell's glyph, colours and blink, in the way this kind of terminal shows colours. A
+  // blank shows only its background, so that is all a blank is checked for.
   void expectCell(int row, int column, char32_t glyph, int foreground, int background,
                   bool blink = false) {
     SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(column));
     const ShownCell c = terminal_.cell(row, column);
     EXPECT_EQ(static_cast<std::uint32_t>(c.glyph), static_cast<std::uint32_t>(glyph));
+    if (glyph == U' ') {
+      EXPECT_TRUE(showsDosColour(c.background, background)) << "background " << background;
+      return;
+    }
     EXPECT_TRUE(showsDosColour(c.foreground, foreground)) << "foreground " << foreground;
     EXPECT_TRUE(showsDosColour(c.background, background)) << "background " << background;
     EXPECT_EQ(c.blink, blink);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,15 +173,111 @@ TEST_P(InterruptionTest, GivesTheTerminalBackAndEndsByTheSignal) {
   expectTerminalGivenBack();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptionTest,
-                         ::testing::Values(Interruption{"Term", SIGTERM, nullptr},
-                                           Interruption{"Hup", SIGHUP, nullptr},
-                                           Interruption{"Int", SIGINT, nullptr},
-                                           Interruption{"CtrlC", SIGINT, "\x03"},
-                                           Interruption{"CtrlBackslash", SIGQUIT, "\x1c"},
-                                           Interruption{"Segv", SIGSEGV, nullptr},
-                                           Interruption{"Abrt", SIGABRT, nullptr}),
+// Every signal whose default action ends the process.
+std::vector<Interruption> interruptions() {
+  return {Interruption{"Term", SIGTERM, nullptr},
+          Interruption{"Hup", SIGHUP, nullptr},
+          Interruption{"Int", SIGINT, nullptr},
+          Interruption{"CtrlC", SIGINT, "\x03"},
+          Interruption{"CtrlBackslash", SIGQUIT, "\x1c"},
+          Interruption{"Segv", SIGSEGV, nullptr},
+          Interruption{"Abrt", SIGABRT, nullptr},
+          Interruption{"Bus", SIGBUS, nullptr},
+          Interruption{"Fpe", SIGFPE, nullptr},
+          Interruption{"Ill", SIGILL, nullptr},
+          Interruption{"Trap", SIGTRAP, nullptr},
+          Interruption{"Sys", SIGSYS, nullptr},
+          Interruption{"Xcpu", SIGXCPU, nullptr},
+          Interruption{"Usr1", SIGUSR1, nullptr},
+          Interruption{"Usr2", SIGUSR2, nullptr},
+          Interruption{"Alrm", SIGALRM, nullptr},
+          Interruption{"Vtalrm", SIGVTALRM, nullptr},
+          Interruption{"Prof", SIGPROF, nullptr},
+          Interruption{"Io", SIGIO, nullptr},
+          Interruption{"Pwr", SIGPWR, nullptr},
+          Interruption{"Stkflt", SIGSTKFLT, nullptr},
+          Interruption{"RtMin", SIGRTMIN, nullptr},
+          Interruption{"RtMid", SIGRTMIN + 7, nullptr},
+          Interruption{"RtMax", SIGRTMAX, nullptr}};
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptionTest, ::testing::ValuesIn(interruptions()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// SIGPIPE and SIGXFSZ are ignored: a write into a closed pipe or past the file size limit fails
+// with an error its caller reports, and the program goes on.
+TEST_F(RunningProgramTest, PipeAndFileSizeSignalsAreIgnored) {
+  start();
+  ASSERT_TRUE(titleShown());
+  terminal_->sendSignal(SIGPIPE);
+  terminal_->sendSignal(SIGXFSZ);
+  terminal_->typeText("x");
+  EXPECT_TRUE(terminal_->waitForText(1, 1, "Il file [00] non è presente sul disco."))
+      << "the reader did not go on";
+  EXPECT_FALSE(terminal_->waitExit(0.1).has_value());
+}
+
+// The system call the process is in, or -1 (see proc(5), /proc/<pid>/syscall).
+long currentSystemCall(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  file >> number;
+  return number;
+}
+
+// A second Ctrl-C while the first gives the terminal back must not cut that short. With the
+// terminal's output stopped the restore waits on it (in poll(), where the program otherwise
+// waits in ppoll()), so the second comes in the middle of the restore for certain.
+TEST_F(RunningProgramTest, SecondCtrlCDuringTheRestoreDoesNotCutItShort) {
+  start();
+  ASSERT_TRUE(titleShown());
+  const int slave = terminal_->openSlave();
+  ASSERT_GE(slave, 0);
+  ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+  terminal_->typeBytes("\x03");
+  const bool restoring =
+      terminal_->waitFor([&] { return currentSystemCall(terminal_->pid()) == SYS_poll; });
+  terminal_->typeBytes("\x03");
+  const auto status = terminal_->waitExit(5.0);
+  tcflow(slave, TCOON);
+  close(slave);
+  ASSERT_TRUE(restoring) << "the restore never waited on the stalled terminal";
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT) << "status " << *status;
+  const termios settings = terminal_->settings();
+  EXPECT_TRUE(settings.c_lflag & ECHO);
+  EXPECT_TRUE(settings.c_lflag & ICANON);
+}
+
+// Two Ctrl-Cs typed together on a terminal that takes output: given back whole.
+TEST_F(RunningProgramTest, TwoCtrlCsTogetherGiveTheTerminalBack) {
+  start();
+  ASSERT_TRUE(titleShown());
+  terminal_->typeBytes("\x03\x03");
+  const auto status = terminal_->waitExit(2.0);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT) << "status " << *status;
+  expectTerminalGivenBack();
+}
+
+// A terminal that takes no more output (output stopped, as by a stalled link) does not keep an
+// ending signal from ending the program; the settings are still put back.
+TEST_F(RunningProgramTest, StalledTerminalDoesNotHoldBackAnEndingSignal) {
+  start();
+  ASSERT_TRUE(titleShown());
+  const int slave = terminal_->openSlave();
+  ASSERT_GE(slave, 0);
+  ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+  terminal_->sendSignal(SIGTERM);
+  const auto status = terminal_->waitExit(5.0);
+  tcflow(slave, TCOON);
+  close(slave);
+  ASSERT_TRUE(status.has_value()) << "still running with the terminal stalled";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "status " << *status;
+  const termios settings = terminal_->settings();
+  EXPECT_TRUE(settings.c_lflag & ECHO);
+  EXPECT_TRUE(settings.c_lflag & ICANON);
+}
 
 TEST_F(RunningProgramTest, ClosedTerminalEndsTheProgram) {
   start();

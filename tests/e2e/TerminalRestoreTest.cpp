@@ -219,7 +219,13 @@ TEST_F(JobControlTest, CtrlZGivesTheTerminalBackAndFgRedrawsAndGoesOn) {
   terminal_.pressKey(VTERM_KEY_END);
   ASSERT_TRUE(terminal_.waitForText(1, 2, kMenuTopLine));
   terminal_.pressKey(VTERM_KEY_ESCAPE);
-  ASSERT_TRUE(terminal_.waitForText(1, 1, kQuitMessage));
+  // Off the alternate screen, the closing message stays below the line that started the reader.
+  ASSERT_TRUE(terminal_.waitFor([&] { return rowStartingWith(terminal_, kQuitMessage) > 0; }));
+  const std::vector<std::string> rows = terminal_.screenText();
+  const int quitRow = rowStartingWith(terminal_, kQuitMessage);
+  ASSERT_GE(quitRow, 2);
+  EXPECT_NE(rows[quitRow - 2].find(issue10().path), std::string::npos) << rows[quitRow - 2];
+  EXPECT_FALSE(terminal_.onAltScreen());
   ASSERT_TRUE(terminal_.waitFor([&] { return !rawMode(); }));
   terminal_.typeText("exit\r");
   const auto status = terminal_.waitExit();

@@ -44,12 +44,12 @@ std::string padded(const std::string& text) {
 // Renders each screen the program showed, in order, as the terminal back end does, and replays
 // the bytes in libvterm. Returns the first problem, or an empty text.
 std::string terminalMismatch(const testing::HeadlessHost& host) {
-  TerminalRenderer renderer(ColourMode::TrueColour);
+  TerminalRenderer renderer(ColourMode::TrueColour, true, true);
   testing::EmulatedScreen terminal;
   const testing::TerminalOutputGrammar grammar;
   int index = 0;
   for (const auto& [at, screen] : host.presented()) {
-    const std::string frame = renderer.render(screen);
+    const std::string frame = renderer.render(screen, {});
     if (const auto foreign = grammar.firstForeign(frame)) {
       return "screen " + std::to_string(index) + ": foreign bytes " + foreign->bytes;
     }

@@ -10,6 +10,7 @@
 
 #include "platform/Cp437.h"
 #include "platform/ScreenModel.h"
+#include "tests/support/DosColours.h"
 
 namespace brugnafo::testing {
 
@@ -29,7 +30,8 @@ class EmulatedScreen {
     if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
   }
 
-  // The first cell whose glyph or colours differ from `model` (true-colour output assumed), as
+  // The first cell whose glyph or colours differ from `model` (true-colour output assumed; a
+  // blank's foreground and blink do not show, so only its background counts), as
   // "row R column C: ..." text; nothing when every cell matches.
   std::optional<std::string> firstDifference(const ScreenModel& model) const {
     for (int row = 1; row <= ScreenModel::Rows; ++row) {
@@ -51,13 +53,8 @@ class EmulatedScreen {
 
   // The VGA colour of DOS colour `dos` as libvterm's RGB, to compare converted cell colours.
   static bool isVga(VTermColor colour, int dos) {
-    static constexpr unsigned char kVga[16][3] = {
-        {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-        {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-        {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-        {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
-    return VTERM_COLOR_IS_RGB(&colour) && colour.rgb.red == kVga[dos][0] &&
-           colour.rgb.green == kVga[dos][1] && colour.rgb.blue == kVga[dos][2];
+    return VTERM_COLOR_IS_RGB(&colour) &&
+           isVgaColour(colour.rgb.red, colour.rgb.green, colour.rgb.blue, dos);
   }
 
  private:
@@ -70,8 +67,9 @@ class EmulatedScreen {
     }
     vterm_screen_convert_color_to_rgb(screen_, &shown.fg);
     vterm_screen_convert_color_to_rgb(screen_, &shown.bg);
-    if (!isVga(shown.fg, attrForeground(want.attr))) return "foreground differs";
     if (!isVga(shown.bg, attrBackground(want.attr))) return "background differs";
+    if (wanted == U' ') return std::nullopt;  // a blank shows only its background
+    if (!isVga(shown.fg, attrForeground(want.attr))) return "foreground differs";
     if ((shown.attrs.blink != 0) != attrBlink(want.attr)) return "blink differs";
     return std::nullopt;
   }

@@ -83,6 +83,8 @@ class TerminalOutputGrammar {
       case 'm':
       case 'r':
       case 'J':
+      case 'K':
+      case 'X':
         return j + 1 - i;
       default:
         return 0;

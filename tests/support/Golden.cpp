@@ -1,12 +1,12 @@
 // Golden screen text: writing, reading and comparing screens cell by cell.
 #include "tests/support/Golden.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
-#include <algorithm>
 
 #include "platform/Cp437.h"
 

@@ -4,8 +4,22 @@
 #include <algorithm>
 
 namespace brugnafo::testing {
+namespace {
 
-void HeadlessHost::type(const KeyText& key, double at) { script_.push_back({key, at}); }
+bool sameCells(const ScreenModel& a, const ScreenModel& b) {
+  for (int row = 1; row <= ScreenModel::Rows; ++row) {
+    for (int column = 1; column <= ScreenModel::Columns; ++column) {
+      if (!(a.at(row, column) == b.at(row, column))) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void HeadlessHost::type(const KeyText& key, double at) {
+  script_.push_back({key, at});
+}
 
 void HeadlessHost::typeText(const std::string& text, double at) {
   for (char c : text) type(KeyText(1, c), at);
@@ -18,8 +32,8 @@ void HeadlessHost::collectKeys(KeyQueue& keys) {
   }
 }
 
-void HeadlessHost::present(ScreenModel& screen) {
-  screen.clearPendingShifts();
+void HeadlessHost::present(const ScreenModel& screen, std::span<const RowShift>) {
+  if (sameCells(screen, lastPresented_) && !presented_.empty()) return;  // nothing new shown
   lastPresented_ = screen;
   if (presented_.size() < 4096) presented_.emplace_back(now_, screen);
 }

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <deque>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ConsoleHost.h"
@@ -30,15 +30,15 @@ class HeadlessHost final : public ConsoleHost {
 
   double now() override { return now_; }
   void collectKeys(KeyQueue& keys) override;
-  void present(ScreenModel& screen) override;
+  void present(const ScreenModel& screen, std::span<const RowShift> shifts) override;
   void wait(double deadline, KeyQueue& keys) override;
   void ringBell() override { bells_.push_back(now_); }
 
   // The screen as it was each time the program waited for a key with none queued.
   const std::vector<ScreenModel>& keyWaitScreens() const { return keyWaitScreens_; }
   const std::vector<double>& bells() const { return bells_; }
-  int presents() const { return static_cast<int>(presented_.size()); }
-  // Every screen shown, with the virtual time it was shown at (the first 4096).
+  // Every screen shown that differs from the one shown before it, with the virtual time it was
+  // shown at (the first 4096).
   const std::vector<std::pair<double, ScreenModel>>& presented() const { return presented_; }
 
  private:

@@ -9,23 +9,9 @@
 #include "platform/FileStore.h"
 #include "state/ProgramState.h"
 #include "tests/support/HeadlessHost.h"
+#include "tests/support/ScratchDirectory.h"
 
 namespace brugnafo::testing {
-
-// A fresh empty directory that is removed again with the object.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  const std::filesystem::path& path() const { return path_; }
-  // Writes `bytes` to the file `name` in the directory.
-  void write(const std::string& name, const std::string& bytes) const;
-  std::string read(const std::string& name) const;
-  bool exists(const std::string& name) const;
-
- private:
-  std::filesystem::path path_;
-};
 
 // CP437 text of the given UTF-8 lines, each ended with CR LF.
 std::string dosText(std::initializer_list<std::string> utf8Lines);

@@ -207,9 +207,9 @@ TEST_F(ConsoleTest, BandScrollMovesRows2To20AndBlanksFreedRowBlackOnBlack) {
   EXPECT_EQ(cell(3, 1).glyph, 'C');
   EXPECT_EQ(cell(20, 1).glyph, 'T');
   EXPECT_EQ(cell(21, 1).glyph, 'U');
-  ASSERT_EQ(console.screen().pendingShifts().size(), 2u);
-  EXPECT_EQ(console.screen().pendingShifts()[0], (RowShift{2, 20, true}));
-  EXPECT_EQ(console.screen().pendingShifts()[1], (RowShift{2, 20, false}));
+  ASSERT_EQ(console.unshownShifts().size(), 2u);
+  EXPECT_EQ(console.unshownShifts()[0], (RowShift{2, 20, true}));
+  EXPECT_EQ(console.unshownShifts()[1], (RowShift{2, 20, false}));
 }
 
 TEST_F(ConsoleTest, SetColourBlinksFrom16AndTakesBackgroundModulo8) {
@@ -281,6 +281,40 @@ TEST_F(ConsoleTest, KeysTypedDuringATonesWaitAreQueued) {
   console.playTone(400, 2);
   console.playTone(400, 1);  // waits through the first tone, when "x" arrives
   EXPECT_EQ(console.pollKey(), "x");
+}
+
+// Fifteen keys wait, as in the PC's keyboard buffer; each key that finds it full is lost, and a
+// bell says so (bells closer together than a tenth of a second ring once).
+TEST_F(ConsoleTest, KeysBeyondFifteenWaitingAreDroppedWithABell) {
+  for (int i = 0; i < 40; ++i) host.type(std::string(1, static_cast<char>('A' + i % 26)));
+  EXPECT_EQ(console.pollKey(), "A");
+  ASSERT_EQ(host.bells().size(), 1u);
+  for (int i = 1; i < 15; ++i) EXPECT_EQ(console.pollKey(), std::string(1, 'A' + i)) << i;
+  EXPECT_EQ(console.pollKey(), "") << "the keys past the fifteenth were dropped";
+  // With room again, keys are taken as before, and no bell rings for them.
+  host.type("z", 1);
+  console.idleUntil(1);
+  EXPECT_EQ(console.pollKey(), "z");
+  EXPECT_EQ(host.bells().size(), 1u);
+}
+
+TEST_F(ConsoleTest, FifteenKeysWaitingRingNoBell) {
+  host.typeText("abcdefghijklmno");
+  std::string taken;
+  for (KeyText key = console.pollKey(); !key.empty(); key = console.pollKey()) taken += key;
+  EXPECT_EQ(taken, "abcdefghijklmno");
+  EXPECT_TRUE(host.bells().empty());
+}
+
+// The screen is shown before each key is taken, so a key typed ahead never hides a screen.
+TEST_F(ConsoleTest, PollKeyShowsTheScreenBeforeTakingAKey) {
+  host.typeText("k");
+  console.putText("ciao");
+  EXPECT_EQ(console.pollKey(), "k");
+  ASSERT_EQ(host.presented().size(), 1u);
+  EXPECT_EQ(rowBytes(host.presented()[0].second, 1, 1, 4), "ciao");
+  EXPECT_EQ(console.pollKey(), "");
+  EXPECT_EQ(host.presented().size(), 1u) << "no key, so nothing to show first";
 }
 
 }  // namespace

@@ -45,15 +45,17 @@ struct KeyCase {
   unsigned char scanCode;
 };
 
+// The bytes as hex, so a case's name and description hold no control byte, backslash or
+// semicolon that would cut short a test runner's list; long strings show their start only.
 void PrintTo(const KeyCase& c, std::ostream* os) {
-  *os << c.terminal << " ";
-  for (unsigned char b : c.bytes) {
-    if (b == 0x1B) {
-      *os << "ESC ";
-    } else {
-      *os << b;
-    }
+  constexpr std::size_t kShown = 32;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  *os << c.terminal << ":";
+  for (std::size_t i = 0; i < c.bytes.size() && i < kShown; ++i) {
+    const auto b = static_cast<unsigned char>(c.bytes[i]);
+    *os << ' ' << kHex[b >> 4] << kHex[b & 15];
   }
+  if (c.bytes.size() > kShown) *os << " ... (" << c.bytes.size() << " bytes)";
 }
 
 class KeySequenceTest : public ::testing::TestWithParam<KeyCase> {};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editions/Editions.h"
+#include "tests/support/DosColours.h"
 #include "tests/support/ProgramFixture.h"
 #include "tools/screenshots/ConsoleFont.h"
 #include "tools/screenshots/ScreenCapture.h"
@@ -113,10 +114,7 @@ TEST(ConsoleFontTest, FileThatIsNoFontIsRefused) {
 }
 
 TEST(ScreenPictureTest, EveryDosColourIsItsVgaColourAndBlinkShowsPlain) {
-  constexpr std::array<std::uint32_t, 16> vga = {
-      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-  };
+  const auto& vga = testing::kVgaColours;
   ScreenModel screen;
   for (int colour = 0; colour < 16; ++colour) {
     // Row 3: the colour as a foreground on its neighbour; row 4 the same, blinking.

@@ -7,22 +7,10 @@
 
 #include "platform/Cp437.h"
 #include "platform/terminal/TerminalRenderer.h"
+#include "tests/support/DosColours.h"
 
 namespace brugnafo {
 namespace {
-
-struct Rgb {
-  int red, green, blue;
-};
-
-// The VGA text palette, colours 0 to 15.
-const Rgb kVga[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-                      {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-                      {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-                      {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
-
-// The ANSI palette index that shows each DOS colour: blue is ANSI 4, brown ANSI 3 (yellow).
-const int kAnsiOfDos[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 // An 80x25 libvterm screen that frames are fed into. Bold shows bright, as on xterm and the
 // Linux console, so 8-colour output can be read back as the colour the user sees.
@@ -60,10 +48,27 @@ std::string describe(const VTermColor& c) {
 // Whether the emulator's colour is what `mode` should make of DOS colour `dos`.
 bool showsColour(ColourMode mode, const VTermColor& c, int dos) {
   if (mode == ColourMode::TrueColour) {
-    return VTERM_COLOR_IS_RGB(&c) && c.rgb.red == kVga[dos].red && c.rgb.green == kVga[dos].green &&
-           c.rgb.blue == kVga[dos].blue;
+    return VTERM_COLOR_IS_RGB(&c) && testing::isVgaColour(c.rgb.red, c.rgb.green, c.rgb.blue, dos);
   }
-  return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx == kAnsiOfDos[dos];
+  return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx == testing::kAnsiOfDos[dos];
+}
+
+// A screen model with the log of its band shifts, as the Console keeps them.
+struct ShiftedModel : ScreenModel {
+  ShiftedModel() = default;
+  ShiftedModel(const ScreenModel& cells) : ScreenModel(cells) {}  // NOLINT: a model's copy
+  void shiftRows(int top, int bottom, bool up, Cell blank) {
+    ScreenModel::shiftRows(top, bottom, up, blank);
+    log.record({top, bottom, up});
+  }
+  ShiftLog log;
+};
+
+// The frame that shows `model`, its shifts since the last frame replayed; the shifts are taken.
+std::string frame(TerminalRenderer& renderer, ShiftedModel& model) {
+  std::string bytes = renderer.render(model, model.log.shifts());
+  model.log.clear();
+  return bytes;
 }
 
 // Compares every cell of the emulator with the model: glyph, colours, blink.
@@ -76,19 +81,21 @@ bool showsColour(ColourMode mode, const VTermColor& c, int dos) {
       const auto where = [&] {
         return "at " + std::to_string(row) + "," + std::to_string(column) + ": ";
       };
-      if (got.chars[0] != cp437Glyph(want.glyph) || got.width != 1) {
+      const char32_t shown = got.chars[0] == 0 ? U' ' : got.chars[0];
+      if (shown != cp437Glyph(want.glyph) || got.width != 1) {
         return ::testing::AssertionFailure()
                << where() << "glyph U+" << std::hex << got.chars[0] << ", want U+"
                << static_cast<std::uint32_t>(cp437Glyph(want.glyph)) << " (byte " << std::dec
                << int(want.glyph) << ")";
       }
-      if (!showsColour(mode, got.fg, attrForeground(want.attr))) {
-        return ::testing::AssertionFailure() << where() << "foreground " << describe(got.fg)
-                                             << ", DOS " << attrForeground(want.attr);
-      }
       if (!showsColour(mode, got.bg, attrBackground(want.attr))) {
         return ::testing::AssertionFailure() << where() << "background " << describe(got.bg)
                                              << ", DOS " << attrBackground(want.attr);
+      }
+      if (cp437Glyph(want.glyph) == U' ') continue;  // a blank shows only its background
+      if (!showsColour(mode, got.fg, attrForeground(want.attr))) {
+        return ::testing::AssertionFailure() << where() << "foreground " << describe(got.fg)
+                                             << ", DOS " << attrForeground(want.attr);
       }
       if (got.attrs.blink != attrBlink(want.attr)) {
         return ::testing::AssertionFailure() << where() << "blink " << got.attrs.blink;
@@ -110,7 +117,7 @@ void writeText(ScreenModel& model, int row, int column, std::string_view text, s
 
 // Every byte 0-255 as a glyph, in every attribute, over the whole screen.
 ScreenModel everyGlyphAndAttribute() {
-  ScreenModel model;
+  ShiftedModel model;
   for (int row = 1; row <= ScreenModel::Rows; ++row) {
     for (int column = 1; column <= ScreenModel::Columns; ++column) {
       const int i = (row - 1) * ScreenModel::Columns + (column - 1);
@@ -121,19 +128,29 @@ ScreenModel everyGlyphAndAttribute() {
   return model;
 }
 
-class RendererModeTest : public ::testing::TestWithParam<ColourMode> {};
+// A colour mode, and whether the terminal erases in the current background (terminfo bce).
+struct RendererCase {
+  ColourMode mode;
+  bool backColourErase;
+};
+
+TerminalRenderer rendererFor(const RendererCase& c) {
+  return TerminalRenderer(c.mode, c.backColourErase, c.backColourErase);
+}
+
+class RendererModeTest : public ::testing::TestWithParam<RendererCase> {};
 
 TEST_P(RendererModeTest, FirstFrameShowsEveryGlyphInItsColours) {
-  const ScreenModel model = everyGlyphAndAttribute();
-  TerminalRenderer renderer(GetParam());
+  ShiftedModel model = everyGlyphAndAttribute();
+  TerminalRenderer renderer = rendererFor(GetParam());
   Emulator emulator;
   emulator.feed("\x1b[33;44mleft over\r\n\x1b[5;10Hfrom the shell");
-  emulator.feed(renderer.render(model));
-  EXPECT_TRUE(showsScreen(emulator, model, GetParam()));
+  emulator.feed(frame(renderer, model));
+  EXPECT_TRUE(showsScreen(emulator, model, GetParam().mode));
 }
 
 TEST_P(RendererModeTest, EveryColourPairAndBlinkShowsAsMapped) {
-  ScreenModel model;
+  ShiftedModel model;
   for (int fg = 0; fg < 16; ++fg) {
     for (int bg = 0; bg < 8; ++bg) {
       for (int blink = 0; blink < 2; ++blink) {
@@ -142,17 +159,17 @@ TEST_P(RendererModeTest, EveryColourPairAndBlinkShowsAsMapped) {
       }
     }
   }
-  TerminalRenderer renderer(GetParam());
+  TerminalRenderer renderer = rendererFor(GetParam());
   Emulator emulator;
-  emulator.feed(renderer.render(model));
-  EXPECT_TRUE(showsScreen(emulator, model, GetParam()));
+  emulator.feed(frame(renderer, model));
+  EXPECT_TRUE(showsScreen(emulator, model, GetParam().mode));
 }
 
 TEST_P(RendererModeTest, AnUnchangedScreenCostsNothing) {
-  const ScreenModel model = everyGlyphAndAttribute();
-  TerminalRenderer renderer(GetParam());
-  renderer.render(model);
-  EXPECT_EQ(renderer.render(model), "");
+  ShiftedModel model = everyGlyphAndAttribute();
+  TerminalRenderer renderer = rendererFor(GetParam());
+  frame(renderer, model);
+  EXPECT_EQ(frame(renderer, model), "");
 }
 
 // Random edits and band shifts over many frames: after every frame the terminal shows the model.
@@ -161,10 +178,10 @@ TEST_P(RendererModeTest, FramesOfEditsAndShiftsKeepTheTerminalEqualToTheModel) {
   const auto pick = [&random](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
-  ScreenModel model = everyGlyphAndAttribute();
-  TerminalRenderer renderer(GetParam());
+  ShiftedModel model = everyGlyphAndAttribute();
+  TerminalRenderer renderer = rendererFor(GetParam());
   Emulator emulator;
-  for (int frame = 0; frame < 300; ++frame) {
+  for (int n = 0; n < 300; ++n) {
     const int edits = pick(0, 6);
     for (int e = 0; e < edits; ++e) {
       const int row = pick(1, 25);
@@ -180,36 +197,43 @@ TEST_P(RendererModeTest, FramesOfEditsAndShiftsKeepTheTerminalEqualToTheModel) {
       model.shiftRows(band ? 2 : 1, band ? 20 : 24, pick(0, 1) == 0,
                       Cell{' ', static_cast<std::uint8_t>(pick(0, 127))});
     }
-    emulator.feed(renderer.render(model));
-    model.clearPendingShifts();
-    ASSERT_TRUE(showsScreen(emulator, model, GetParam())) << "frame " << frame;
+    emulator.feed(frame(renderer, model));
+    ASSERT_TRUE(showsScreen(emulator, model, GetParam().mode)) << "frame " << n;
   }
 }
 
 TEST_P(RendererModeTest, ForgetRedrawsOverWhateverTheTerminalShows) {
-  ScreenModel model = everyGlyphAndAttribute();
-  TerminalRenderer renderer(GetParam());
+  ShiftedModel model = everyGlyphAndAttribute();
+  TerminalRenderer renderer = rendererFor(GetParam());
   Emulator emulator;
-  emulator.feed(renderer.render(model));
+  emulator.feed(frame(renderer, model));
   emulator.feed("\x1b[0m\x1b[2J\x1b[3;1Hshell output\r\n$ fg\r\n");
   renderer.forget();
-  emulator.feed(renderer.render(model));
-  EXPECT_TRUE(showsScreen(emulator, model, GetParam()));
+  emulator.feed(frame(renderer, model));
+  EXPECT_TRUE(showsScreen(emulator, model, GetParam().mode));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, RendererModeTest,
-                         ::testing::Values(ColourMode::Ansi8, ColourMode::Ansi16,
-                                           ColourMode::TrueColour),
-                         [](const ::testing::TestParamInfo<ColourMode>& info) {
-                           switch (info.param) {
-                             case ColourMode::Ansi8:
-                               return "Ansi8";
-                             case ColourMode::Ansi16:
-                               return "Ansi16";
-                             case ColourMode::TrueColour:
-                               return "TrueColour";
-                           }
-                           return "unknown";
+std::string modeName(ColourMode mode) {
+  switch (mode) {
+    case ColourMode::Ansi8:
+      return "Ansi8";
+    case ColourMode::Ansi16:
+      return "Ansi16";
+    case ColourMode::TrueColour:
+      return "TrueColour";
+  }
+  return "unknown";
+}
+
+const RendererCase kRendererCases[] = {
+    {ColourMode::Ansi8, true},  {ColourMode::Ansi16, true},  {ColourMode::TrueColour, true},
+    {ColourMode::Ansi8, false}, {ColourMode::Ansi16, false}, {ColourMode::TrueColour, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, RendererModeTest, ::testing::ValuesIn(kRendererCases),
+                         [](const ::testing::TestParamInfo<RendererCase>& info) {
+                           return modeName(info.param.mode) +
+                                  (info.param.backColourErase ? "Bce" : "NoBce");
                          });
 
 // Reads the bytes of a frame and reports any control code the renderer did not mean: only its
@@ -227,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, RendererModeTest,
       }
       i += 2;
       while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) ++i;
-      if (i >= bytes.size() || std::string_view("HABCDmrJ").find(bytes[i]) == std::string::npos) {
+      if (i >= bytes.size() || std::string_view("HABCDmrJKX").find(bytes[i]) == std::string::npos) {
         return ::testing::AssertionFailure() << "unexpected CSI final at " << i;
       }
       ++i;
@@ -249,20 +273,20 @@ INSTANTIATE_TEST_SUITE_P(Modes, RendererModeTest,
 }
 
 TEST(TerminalRendererOutput, NoByteOfACellReachesTheTerminalAsAControl) {
-  for (ColourMode mode : {ColourMode::Ansi8, ColourMode::Ansi16, ColourMode::TrueColour}) {
-    ScreenModel model = everyGlyphAndAttribute();
-    TerminalRenderer renderer(mode);
-    EXPECT_TRUE(onlyOwnControls(renderer.render(model)));
+  for (const RendererCase& c : kRendererCases) {
+    ShiftedModel model = everyGlyphAndAttribute();
+    TerminalRenderer renderer = rendererFor(c);
+    EXPECT_TRUE(onlyOwnControls(frame(renderer, model)));
     model.shiftRows(2, 20, true, Cell{' ', 0});
     writeText(model, 20, 1, std::string("\x07\x08\x09\x0a\x0b\x0c\x0d\x1b\x7f\x9b\x9c\xff", 12),
               0x07);
-    EXPECT_TRUE(onlyOwnControls(renderer.render(model)));
+    EXPECT_TRUE(onlyOwnControls(frame(renderer, model)));
   }
 }
 
 // The viewer's page: text in rows 2 to 20, the help box below, the top line above.
 ScreenModel viewerPage() {
-  ScreenModel model;
+  ShiftedModel model;
   model.fill(Cell{' ', makeAttr(7, 0, false)});
   writeText(model, 1, 1, std::string(79, '='), makeAttr(7, 1, false));
   for (int row = 2; row <= 20; ++row) {
@@ -288,21 +312,21 @@ class BandScrollTest : public ::testing::TestWithParam<BandScrollCase> {};
 
 // A one-line move of the viewer costs about one row: the row, one cursor move and the scroll.
 TEST_P(BandScrollTest, CostsAboutOneRowOfOutput) {
-  for (ColourMode mode : {ColourMode::Ansi8, ColourMode::Ansi16, ColourMode::TrueColour}) {
-    ScreenModel model = viewerPage();
-    TerminalRenderer renderer(mode);
+  for (const RendererCase& c : kRendererCases) {
+    const ColourMode mode = c.mode;
+    ShiftedModel model = viewerPage();
+    TerminalRenderer renderer = rendererFor(c);
     Emulator emulator;
-    emulator.feed(renderer.render(model));
+    emulator.feed(frame(renderer, model));
     const bool up = GetParam().up;
     model.shiftRows(2, 20, up, Cell{' ', 0});
     const int freeRow = up ? 20 : 2;
     writeText(model, freeRow, 1, std::string(80, ' '), makeAttr(7, 0, false));
     writeText(model, freeRow, 1, "Una riga nuova, anch'essa di fantasia.", makeAttr(7, 0, false));
-    const std::string frame = renderer.render(model);
-    model.clearPendingShifts();
-    emulator.feed(frame);
+    const std::string bytes = frame(renderer, model);
+    emulator.feed(bytes);
     EXPECT_TRUE(showsScreen(emulator, model, mode));
-    EXPECT_LE(frame.size(), 80u + 45u);
+    EXPECT_LE(bytes.size(), 80u + 45u);
   }
 }
 
@@ -312,11 +336,86 @@ INSTANTIATE_TEST_SUITE_P(Directions, BandScrollTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalRendererOutput, ManyShiftsOfABlankBandCostNothingToReplay) {
-  ScreenModel model;
-  TerminalRenderer renderer(ColourMode::Ansi16);
-  renderer.render(model);
+  ShiftedModel model;
+  TerminalRenderer renderer(ColourMode::Ansi16, true, true);
+  frame(renderer, model);
   for (int i = 0; i < 10; ++i) model.shiftRows(2, 20, true, Cell{' ', 0x07});
-  EXPECT_EQ(renderer.render(model), "");
+  EXPECT_EQ(frame(renderer, model), "");
+}
+
+// A blank shows only its background: blanks that differ only in their foreground are already
+// right on the terminal.
+TEST(TerminalRendererOutput, BlanksThatDifferOnlyInForegroundCostNothing) {
+  for (const RendererCase& c : kRendererCases) {
+    ShiftedModel model = viewerPage();
+    TerminalRenderer renderer = rendererFor(c);
+    frame(renderer, model);
+    for (int row = 1; row <= ScreenModel::Rows; ++row) {
+      for (int column = 1; column <= ScreenModel::Columns; ++column) {
+        Cell& cell = model.at(row, column);
+        if (cell.glyph == ' ')
+          cell = Cell{column % 2 ? std::uint8_t{0} : std::uint8_t{' '},
+                      makeAttr((row + column) % 16, attrBackground(cell.attr), column % 3 == 0)};
+      }
+    }
+    EXPECT_EQ(frame(renderer, model), "") << modeName(c.mode);
+  }
+}
+
+// A screen cleared to one colour with a line on it: with bce the terminal is erased in that
+// colour and only the line is written; without, the blanks are written as spaces. Both show
+// the same cells.
+TEST(TerminalRendererOutput, ClearedScreenIsErasedWhereTheTerminalHasBce) {
+  for (const RendererCase& c : kRendererCases) {
+    ShiftedModel model = everyGlyphAndAttribute();
+    TerminalRenderer renderer = rendererFor(c);
+    Emulator emulator;
+    emulator.feed(frame(renderer, model));
+    model.fill(Cell{' ', makeAttr(7, 0, false)});
+    writeText(model, 1, 1, "Una riga sola, di prova.", makeAttr(14, 1, false));
+    const std::string bytes = frame(renderer, model);
+    emulator.feed(bytes);
+    EXPECT_TRUE(showsScreen(emulator, model, c.mode)) << modeName(c.mode);
+    if (c.backColourErase) {
+      EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos);
+      EXPECT_LE(bytes.size(), 80u) << modeName(c.mode);
+    } else {
+      EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << "erasing would paint default colours";
+      EXPECT_GE(bytes.size(), 2000u - 24u);
+    }
+  }
+}
+
+// Down on a text of short rows: the band scroll sets the scrolling region once and keeps it;
+// with bce the freed row comes in blank and only the new row's text is written.
+TEST(TerminalRendererOutput, DownKeepsTheRegionAndWritesOnlyTheNewText) {
+  for (const RendererCase& c : kRendererCases) {
+    ShiftedModel model;
+    model.fill(Cell{' ', makeAttr(7, 0, false)});
+    for (int row = 2; row <= 20; ++row)
+      writeText(model, row, 1, "riga corta " + std::to_string(row), 0x07);
+    writeText(model, 23, 1, std::string(79, '#'), makeAttr(7, 1, false));
+    TerminalRenderer renderer = rendererFor(c);
+    Emulator emulator;
+    emulator.feed(frame(renderer, model));
+    std::vector<std::string> frames;
+    for (int line = 21; line <= 23; ++line) {
+      model.shiftRows(2, 20, true, Cell{' ', 0});
+      writeText(model, 20, 1, std::string(80, ' '), makeAttr(7, 0, false));
+      writeText(model, 20, 1, "riga corta " + std::to_string(line), 0x07);
+      frames.push_back(frame(renderer, model));
+      emulator.feed(frames.back());
+      ASSERT_TRUE(showsScreen(emulator, model, c.mode)) << modeName(c.mode) << " line " << line;
+    }
+    EXPECT_NE(frames[0].find("\x1b[2;20r"), std::string::npos);
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+      EXPECT_EQ(frames[i].find("\x1b[2;20r"), std::string::npos) << "the region is set again";
+      EXPECT_EQ(frames[i].find("\x1b[r"), std::string::npos) << "the region is reset";
+      if (c.backColourErase) {
+        EXPECT_LE(frames[i].size(), 13u + 8u) << modeName(c.mode);
+      }
+    }
+  }
 }
 
 }  // namespace

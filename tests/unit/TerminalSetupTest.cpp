@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/KeyDecoder.h"
 #include "platform/terminal/RawMode.h"
 #include "platform/terminal/TerminalRestore.h"
 #include "platform/terminal/TerminalSetup.h"
@@ -37,6 +38,29 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{"", 8, false, ColourMode::Ansi8},  // TERM=xterm, linux
                       ColourCase{"", -1, false, ColourMode::Ansi8},
                       ColourCase{"yes", 8, false, ColourMode::Ansi8}));
+
+struct EscDelayCase {
+  const char* text;  // null: ESCDELAY unset
+  double seconds;
+};
+
+class EscDelayTest : public ::testing::TestWithParam<EscDelayCase> {};
+
+// ESCDELAY is milliseconds, as curses programs read it; what is not a plain number up to ten
+// seconds leaves the 100 ms default.
+TEST_P(EscDelayTest, ReadsMillisecondsOrKeepsTheDefault) {
+  EXPECT_DOUBLE_EQ(escDelayFromText(GetParam().text, KeyDecoder::kLoneEscDelay),
+                   GetParam().seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, EscDelayTest,
+                         ::testing::Values(EscDelayCase{nullptr, 0.1}, EscDelayCase{"", 0.1},
+                                           EscDelayCase{"25", 0.025}, EscDelayCase{"0", 0.0},
+                                           EscDelayCase{"1000", 1.0}, EscDelayCase{"10000", 10.0},
+                                           EscDelayCase{"10001", 0.1},
+                                           EscDelayCase{"99999999999999999999", 0.1},
+                                           EscDelayCase{"-5", 0.1}, EscDelayCase{"50ms", 0.1},
+                                           EscDelayCase{" 50", 0.1}));
 
 TEST(RawModeTest, TurnsOffEchoLinesAndTranslationsButKeepsSignals) {
   termios cooked{};

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "state/Edition.h"
 #include "platform/ScreenModel.h"
+#include "state/Edition.h"
 
 namespace brugnafo::screenshots {
 

@@ -1,0 +1,119 @@
+// Benchmarks of the browser edition in headless Chromium: download size, load time, CPU while
+// SPDX-License-Identifier: GPL-2.0-or-later
+// waiting for a key, and the time from a Down key to its frame. Prints a Markdown table.
+//
+//   node bench/web.mjs SITE_DIR [--runs N] [--wait SECONDS] [--downs N]
+import { readFileSync } from 'node:fs';
+import { gzipSync } from 'node:zlib';
+import { join } from 'node:path';
+import { startStaticServer, startBrowser } from '../web/tests/harness.mjs';
+
+const args = process.argv.slice(2);
+const site = args[0];
+const option = (name, fallback) => {
+  const at = args.indexOf(name);
+  return at >= 0 ? Number(args[at + 1]) : fallback;
+};
+const runs = option('--runs', 10);
+const waitSeconds = option('--wait', 5);
+const downs = option('--downs', 50);
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+function downloadBytes(edition) {
+  let total = 0;
+  for (const suffix of ['js', 'wasm', 'data']) {
+    total += gzipSync(readFileSync(join(site, edition, `${edition}.${suffix}`)), { level: 9 }).length;
+  }
+  return total;
+}
+
+// Everything the page loads: its program as above, and the page, its style, script and font.
+function pageBytes(edition) {
+  let total = downloadBytes(edition);
+  for (const file of [join(edition, 'index.html'), 'reader.js', 'reader.css', 'font.js']) {
+    total += gzipSync(readFileSync(join(site, file)), { level: 9 }).length;
+  }
+  return total;
+}
+
+async function openAndWait(browser, url) {
+  const page = await browser.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => window.brugnafo && window.brugnafo.titleDrawnAt > 0);
+  return page;
+}
+
+// From the start of navigation to the title screen drawn and waiting for its key.
+async function loadMilliseconds(browser, url) {
+  const times = [];
+  for (let i = 0; i < runs; ++i) {
+    const page = await openAndWait(browser, url);
+    times.push(await page.evaluate(() => window.brugnafo.titleDrawnAt));
+    await page.close();
+  }
+  return median(times);
+}
+
+// The page's main-thread busy time while the title waits for a key, as a share of one core.
+async function waitingCpuPercent(browser, url) {
+  const page = await openAndWait(browser, url);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Performance.enable');
+  const busy = async () => (await cdp.send('Performance.getMetrics')).metrics
+    .find((metric) => metric.name === 'TaskDuration').value;
+  const before = await busy();
+  const started = performance.now();
+  await new Promise((resolve) => setTimeout(resolve, waitSeconds * 1000));
+  const seconds = (performance.now() - started) / 1000;
+  const share = ((await busy()) - before) / seconds * 100;
+  await page.close();
+  return share;
+}
+
+// From the Down key's event to the end of drawing its frame, in the viewer.
+async function downMilliseconds(browser, url) {
+  const page = await openAndWait(browser, url);
+  await page.keyboard.press('Space');
+  await page.evaluate(() => window.brugnafo.whenIdle());
+  const times = [];
+  for (let i = 0; i < downs; ++i) {
+    await page.keyboard.press('ArrowDown');
+    await page.evaluate(() => window.brugnafo.whenIdle());
+    times.push(await page.evaluate(() => window.brugnafo.lastFrameAt - window.brugnafo.keyEventAt));
+  }
+  await page.close();
+  return { median: median(times), max: Math.max(...times) };
+}
+
+const server = await startStaticServer(site);
+const chromium = await startBrowser();
+try {
+  const rows = [];
+  for (const edition of ['issue8', 'issue10']) {
+    const url = `${server.url}/${edition}/`;
+    const bytes = downloadBytes(edition);
+    const load = await loadMilliseconds(chromium.browser, url);
+    const cpu = await waitingCpuPercent(chromium.browser, url);
+    const down = await downMilliseconds(chromium.browser, url);
+    rows.push([edition, 'Bytes to download, gzip, wasm + js + disk', 'KB', (bytes / 1024).toFixed(1),
+      '<= 400', bytes <= 400 * 1024]);
+    const whole = pageBytes(edition);
+    rows.push([edition, 'Bytes to download, gzip, the whole page', 'KB', (whole / 1024).toFixed(1),
+      '<= 400', whole <= 400 * 1024]);
+    rows.push([edition, `Page load to title screen drawn (median of ${runs})`, 'ms', load.toFixed(0),
+      '<= 300', load <= 300]);
+    rows.push([edition, `CPU while the title waits for a key, ${waitSeconds} s`, '% of a core',
+      cpu.toFixed(2), '< 1', cpu < 1]);
+    rows.push([edition, `Down, key event to frame drawn (median, max of ${downs})`, 'ms',
+      `${down.median.toFixed(1)}, ${down.max.toFixed(1)}`, '< 16', down.max < 16]);
+  }
+  console.log('| Edition | Measure | Unit | Value | Goal | Met |');
+  console.log('|---|---|---|---|---|---|');
+  for (const [edition, measure, unit, value, goal, met] of rows) {
+    console.log(`| ${edition} | ${measure} | ${unit} | ${value} | ${goal} | ${met ? 'yes' : 'no'} |`);
+  }
+} finally {
+  await chromium.close();
+  await server.close();
+}

@@ -1,0 +1,41 @@
+// The JavaScript side of WebBridge.h: each import forwards to the page (Module.brugnafoPage).
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The two waits suspend the program through Asyncify and are listed in ASYNCIFY_IMPORTS.
+mergeInto(LibraryManager.library, {
+  brugnafo_web_set_tables: function (palette, codePoints) {
+    Module.brugnafoPage.setTables(HEAPU8.slice(palette, palette + 48),
+                                  HEAPU32.slice(codePoints >> 2, (codePoints >> 2) + 256));
+  },
+  brugnafo_web_wait: function (milliseconds) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.brugnafoPage.sleep(milliseconds, wakeUp);
+    });
+  },
+  brugnafo_web_take_key: function () {
+    return Module.brugnafoPage.takeKey();
+  },
+  brugnafo_web_restart_asked: function () {
+    return Module.brugnafoPage.restartAsked() ? 1 : 0;
+  },
+  brugnafo_web_present: function (cells, rows) {
+    Module.brugnafoPage.present(HEAPU8.subarray(cells, cells + 4000), UTF8ToString(rows));
+  },
+  brugnafo_web_tone: function (hz, seconds) {
+    Module.brugnafoPage.tone(hz, seconds);
+  },
+  brugnafo_web_bell: function () {
+    Module.brugnafoPage.bell();
+  },
+  brugnafo_web_print: function (text, length) {
+    Module.brugnafoPage.print(UTF8ToString(text, length));
+  },
+  brugnafo_web_disk_directory__deps: ['$FS'],
+  brugnafo_web_disk_directory: function (buffer, size) {
+    stringToUTF8(Module.brugnafoPage.diskDirectory(FS), buffer, size);
+  },
+  brugnafo_web_wait_for_restart: function (status) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.brugnafoPage.ended(status, wakeUp);
+    });
+  },
+});
