@@ -2,11 +2,13 @@
 // before a key is taken is shown.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "editions/Editions.h"
 #include "platform/Cp437.h"
 #include "platform/FileStore.h"
+#include "platform/TextBytes.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 #include "state/ProgramState.h"
@@ -74,10 +76,7 @@ TEST(PrinterFaultTypeAheadTest, FaultPromptIsShownBeforeTheAnswerTypedAheadActs)
   PrintJob job{channel};
   state.printing = &job;
   state.currentFile = "00";
-  state.lineTable.set(1, "Una riga di prova");
-  state.lineTable.set(2, std::string(72, ' '));
-  state.lineTable.set(3, "FINE DEL TESTO");
-  state.lineCount = 3;
+  state.lineTable.open(std::make_unique<MemoryTextBytes>("Una riga di prova\r\n"));
   TextViewer(state).drawPage();
   port.refuseAt(0, 27);
   host.typeText("q");  // typed together with the p that started the job
