@@ -63,7 +63,8 @@ void wake() noexcept {
   [[maybe_unused]] const ssize_t n = write(shared.wakeWrite, &note, 1);  // full pipe: already awake
 }
 
-void setHandler(int signal, void (*handler)(int), int flags, const sigset_t* mask) noexcept {
+// A disposition: `handler` with `flags`, blocking `mask` (none when null) while it runs.
+struct sigaction dispositionOf(void (*handler)(int), int flags, const sigset_t* mask) noexcept {
   struct sigaction action {};
   action.sa_handler = handler;
   if (mask != nullptr) {
@@ -72,6 +73,11 @@ void setHandler(int signal, void (*handler)(int), int flags, const sigset_t* mas
     sigemptyset(&action.sa_mask);
   }
   action.sa_flags = flags;
+  return action;
+}
+
+void setHandler(int signal, void (*handler)(int), int flags, const sigset_t* mask) noexcept {
+  const struct sigaction action = dispositionOf(handler, flags, mask);
   sigaction(signal, &action, nullptr);
 }
 
@@ -129,14 +135,7 @@ void onResize(int) {
 // Replaces the disposition of `signal`, keeping the old one to put back.
 void replace(int signal, void (*handler)(int), int flags, const sigset_t* mask) noexcept {
   if (signal <= 0 || signal >= kMaxSignal) return;
-  struct sigaction action {};
-  action.sa_handler = handler;
-  if (mask != nullptr) {
-    action.sa_mask = *mask;
-  } else {
-    sigemptyset(&action.sa_mask);
-  }
-  action.sa_flags = flags;
+  const struct sigaction action = dispositionOf(handler, flags, mask);
   if (sigaction(signal, &action, &shared.previous[signal]) == 0) shared.replaced[signal] = true;
 }
 

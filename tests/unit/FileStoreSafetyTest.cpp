@@ -17,6 +17,7 @@
 
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/ProgramFixture.h"
 
 extern char** environ;
@@ -27,14 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScratchDirectory;
 
-int errorCodeOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const PlatformError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using testing::errorCodeOf;
 
 TEST(FileStoreSafetyTest, DanglingLinkGivesAMissingTextAndCreatesNothing) {
   ScratchDirectory dir;

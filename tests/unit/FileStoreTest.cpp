@@ -10,6 +10,7 @@
 
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/ProgramFixture.h"
 
 namespace brugnafo {
@@ -25,14 +26,7 @@ std::vector<std::string> readAllLines(FileStore& files, const std::string& name)
   return lines;
 }
 
-int errorCodeOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const PlatformError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using testing::errorCodeOf;
 
 TEST(FileStoreTest, ProbeCreatesMissingFileEmptyAndReportsLength) {
   ScratchDirectory dir;
