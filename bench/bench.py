@@ -383,6 +383,11 @@ def table(results, args):
             "<= %.0f (1.5x %d)" % (lean * 1.5, lean), value <= lean * 1.5)
 
     header = ("Measure", "Unit", "issue10", "less", "Goal", "Met")
+    return markdown_table(header, rows)
+
+
+def markdown_table(header, rows):
+    """The rows under the header as a Markdown table with aligned columns."""
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
     lines = ["| " + " | ".join(str(c).ljust(w) for c, w in zip(header, widths)) + " |",
              "|" + "|".join("-" * (w + 2) for w in widths) + "|"]

@@ -29,7 +29,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench import DOWN, END, ESC, VIEWER_MARK, Session, environment, median  # noqa: E402
+from bench import (DOWN, END, ESC, VIEWER_MARK, Session, environment,  # noqa: E402
+                   markdown_table, median)
 
 PROMPTS = {"issue10": "PUSH ANY KEY(batti un tasto)".encode(),
            "issue8": "[Batti un tasto]".encode()}
@@ -246,12 +247,7 @@ def table(results):
         "<= 1,000's + 1024, bytes as the rules", memory_100k <= memory_1k + 1024 and same_100k)
 
     header = ("Measure", "Unit", "Reader", "Goal", "Met")
-    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
-    lines = ["| " + " | ".join(str(c).ljust(w) for c, w in zip(header, widths)) + " |",
-             "|" + "|".join("-" * (w + 2) for w in widths) + "|"]
-    for r in rows:
-        lines.append("| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |")
-    return "\n".join(lines)
+    return markdown_table(header, rows)
 
 
 def main():

@@ -1,6 +1,6 @@
 // Benchmarks of the browser edition in headless Chromium: download size, load time, CPU while
-// SPDX-License-Identifier: GPL-2.0-or-later
 // waiting for a key, and the time from a Down key to its frame. Prints a Markdown table.
+// SPDX-License-Identifier: GPL-2.0-or-later
 //
 //   node bench/web.mjs SITE_DIR [--runs N] [--wait SECONDS] [--downs N]
 import { readFileSync } from 'node:fs';

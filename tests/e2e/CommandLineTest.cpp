@@ -1,6 +1,6 @@
 // The real binaries' command line: a folder to read, help and version, wrong arguments, and a
-// SPDX-License-Identifier: GPL-2.0-or-later
 // help text that cannot be written.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,6 +1,6 @@
 // A terminal that closes under the reader: ended by the kernel's SIGHUP when it is the reader's
-// SPDX-License-Identifier: GPL-2.0-or-later
 // controlling terminal, by the end of its input (status 1) when it is not.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 

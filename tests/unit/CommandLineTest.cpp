@@ -1,6 +1,6 @@
 // The readers' command line: what each argument list asks for, the folder check, quoting, and
-// SPDX-License-Identifier: GPL-2.0-or-later
 // the help and version texts with their failed writes.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

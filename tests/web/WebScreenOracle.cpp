@@ -1,7 +1,7 @@
 // Runs a reader headless on a copy of a disk with scripted keys and prints what it did as JSON, so
-// SPDX-License-Identifier: GPL-2.0-or-later
 // the browser tests can compare the web edition's cells, tones and printout with the native
 // program's.
+// SPDX-License-Identifier: GPL-2.0-or-later
 //
 //   brugnafo-web-oracle issue8|issue10 DISK [--delete NAME]... KEY...
 //   KEY: Up, Down, Home, End, Esc, Enter, or one character

@@ -1,6 +1,6 @@
 // Journeys through both editions in Chromium: every screen compared cell by cell (glyph byte and
-// SPDX-License-Identifier: GPL-2.0-or-later
 // attribute) with the native headless reader after the same keys, plus the texts users see.
+// SPDX-License-Identifier: GPL-2.0-or-later
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {

@@ -1,6 +1,6 @@
 // The page around the reader in Chromium: canvas pixels, blink, scaling, focus and the live
-// SPDX-License-Identifier: GPL-2.0-or-later
 // region, the key buffer, touch buttons, a folder of one's own and issue8's printout.
+// SPDX-License-Identifier: GPL-2.0-or-later
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { gunzipSync } from 'node:zlib';

@@ -1,6 +1,6 @@
 // Test support: the web edition open in Chromium, keys typed as a user types them, and the
-// SPDX-License-Identifier: GPL-2.0-or-later
 // native headless reader's screens to compare its cells with.
+// SPDX-License-Identifier: GPL-2.0-or-later
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync, readFileSync, readdirSync, rmSync, copyFileSync } from 'node:fs';
 export { rmSync };
