@@ -19,8 +19,8 @@
 #include "platform/MemoryReserve.h"
 #include "platform/PlatformError.h"
 #include "platform/ProgramEnd.h"
-#include "platform/sound/SoundFactory.h"
-#include "platform/terminal/TerminalHost.h"
+#include "backends/sound/SoundFactory.h"
+#include "backends/terminal/TerminalHost.h"
 #include "shell/Program.h"
 #include "state/ProgramState.h"
 

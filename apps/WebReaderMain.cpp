@@ -9,8 +9,8 @@
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
 #include "platform/ProgramEnd.h"
-#include "platform/web/WebHost.h"
-#include "platform/web/WebSound.h"
+#include "backends/web/WebHost.h"
+#include "backends/web/WebSound.h"
 #include "shell/Program.h"
 #include "state/ProgramState.h"
 

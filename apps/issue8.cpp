@@ -4,7 +4,7 @@
 
 #include "apps/ReaderMain.h"
 #include "editions/Editions.h"
-#include "platform/printer/PrinterChoice.h"
+#include "backends/printer/PrinterChoice.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 

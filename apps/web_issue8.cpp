@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "apps/WebReaderMain.h"
 #include "editions/Editions.h"
-#include "platform/web/WebPrinterPort.h"
+#include "backends/web/WebPrinterPort.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 

@@ -8,7 +8,7 @@
 
 #include "platform/Cp437.h"
 #include "platform/ScreenModel.h"
-#include "platform/terminal/TerminalRenderer.h"
+#include "backends/terminal/TerminalRenderer.h"
 
 namespace brugnafo {
 namespace {

@@ -3,7 +3,7 @@
 # Each is made of every source file in its folder (not its subfolders), so adding a file needs no
 # change here, and links only what its files include; tools/check-layers keeps the includes
 # pointing down:
-#   platform (core) <- platform/terminal, sound, printer, web (back ends, built by the includer)
+#   platform (core) <- backends/terminal, sound, printer, web (back ends, built by the includer)
 #   platform        <- state <- viewer, printing <- shell <- apps;  state <- editions
 # SPDX-License-Identifier: GPL-2.0-or-later
 set(BRUGNAFO_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)

@@ -16,7 +16,7 @@
 #include "fuzz/FuzzScript.h"
 #include "platform/Console.h"
 #include "platform/PlatformError.h"
-#include "platform/terminal/TerminalRenderer.h"
+#include "backends/terminal/TerminalRenderer.h"
 #include "tests/screens/RenderedScreenCheck.h"
 #include "tests/screens/TerminalOutputGrammar.h"
 #include "tests/support/HeadlessHost.h"

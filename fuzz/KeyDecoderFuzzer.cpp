@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/KeyDecoder.h"
+#include "backends/terminal/KeyDecoder.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "platform/PlatformError.h"
-#include "platform/printer/CupsPrinterPort.h"
+#include "backends/printer/CupsPrinterPort.h"
 #include "printing/PrinterChannel.h"
 #include "tests/cups/CupsService.h"
 

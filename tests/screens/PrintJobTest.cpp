@@ -16,7 +16,7 @@
 #include "platform/PlatformError.h"
 #include "platform/ProgramEnd.h"
 #include "platform/TextBytes.h"
-#include "platform/printer/PrinterChoice.h"
+#include "backends/printer/PrinterChoice.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 #include "state/ProgramState.h"

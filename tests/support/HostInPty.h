@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/TerminalHost.h"
+#include "backends/terminal/TerminalHost.h"
 
 namespace brugnafo::testing {
 

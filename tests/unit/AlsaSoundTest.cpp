@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sound/AlsaSound.h"
-#include "platform/sound/SoundFactory.h"
-#include "platform/sound/ToneStream.h"
+#include "backends/sound/AlsaSound.h"
+#include "backends/sound/SoundFactory.h"
+#include "backends/sound/ToneStream.h"
 
 namespace brugnafo {
 namespace {

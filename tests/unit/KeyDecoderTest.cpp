@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/KeyDecoder.h"
+#include "backends/terminal/KeyDecoder.h"
 
 namespace brugnafo {
 namespace {

@@ -16,7 +16,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/printer/LinuxPrinterPort.h"
+#include "backends/printer/LinuxPrinterPort.h"
 
 namespace brugnafo {
 namespace {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/printer/CupsPrinterPort.h"
-#include "platform/printer/LinuxPrinterPort.h"
-#include "platform/printer/PrinterChoice.h"
+#include "backends/printer/CupsPrinterPort.h"
+#include "backends/printer/LinuxPrinterPort.h"
+#include "backends/printer/PrinterChoice.h"
 
 namespace brugnafo {
 namespace {

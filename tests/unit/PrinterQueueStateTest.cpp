@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/printer/PrintoutEncoding.h"
-#include "platform/printer/QueueState.h"
+#include "backends/printer/PrintoutEncoding.h"
+#include "backends/printer/QueueState.h"
 
 namespace brugnafo {
 namespace {

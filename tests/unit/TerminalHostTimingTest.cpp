@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/KeyDecoder.h"
-#include "platform/terminal/TerminalHost.h"
+#include "backends/terminal/KeyDecoder.h"
+#include "backends/terminal/TerminalHost.h"
 #include "tests/support/HostInPty.h"
 
 namespace brugnafo {

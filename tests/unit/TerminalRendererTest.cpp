@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/Cp437.h"
-#include "platform/terminal/TerminalRenderer.h"
+#include "backends/terminal/TerminalRenderer.h"
 #include "tests/support/DosColours.h"
 
 namespace brugnafo {

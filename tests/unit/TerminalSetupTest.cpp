@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "platform/KeyDecoder.h"
-#include "platform/terminal/RawMode.h"
-#include "platform/terminal/TerminalRestore.h"
-#include "platform/terminal/TerminalSetup.h"
-#include "platform/terminal/TerminalSize.h"
+#include "backends/terminal/KeyDecoder.h"
+#include "backends/terminal/RawMode.h"
+#include "backends/terminal/TerminalRestore.h"
+#include "backends/terminal/TerminalSetup.h"
+#include "backends/terminal/TerminalSize.h"
 
 namespace brugnafo {
 namespace {

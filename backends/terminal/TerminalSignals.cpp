@@ -1,5 +1,5 @@
 // Signal handlers of the terminal back end, with the little state they share with the program.
-#include "platform/terminal/TerminalSignals.h"
+#include "backends/terminal/TerminalSignals.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -12,7 +12,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/terminal/BoundedWrite.h"
+#include "backends/terminal/BoundedWrite.h"
 
 namespace brugnafo {
 namespace {

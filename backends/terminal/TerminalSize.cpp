@@ -1,5 +1,5 @@
 // Terminal size query and the too-small notice.
-#include "platform/terminal/TerminalSize.h"
+#include "backends/terminal/TerminalSize.h"
 
 #include <sys/ioctl.h>
 

@@ -1,12 +1,12 @@
 // Chooses the sound back end: ALSA when a device opens, silence otherwise.
-#include "platform/sound/SoundFactory.h"
+#include "backends/sound/SoundFactory.h"
 
 #include <strings.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "platform/sound/AlsaSound.h"
+#include "backends/sound/AlsaSound.h"
 
 namespace brugnafo {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/SoundDevice.h"
-#include "platform/sound/ToneStream.h"
+#include "backends/sound/ToneStream.h"
 
 namespace brugnafo {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/terminal/TerminalRenderer.h"
+#include "backends/terminal/TerminalRenderer.h"
 
 namespace brugnafo {
 

@@ -1,12 +1,12 @@
 // Terminal checks and terminfo capabilities, read once when the terminal is opened.
-#include "platform/terminal/TerminalSetup.h"
+#include "backends/terminal/TerminalSetup.h"
 
 #include <unistd.h>
 
 #include <array>
 #include <cstdlib>
 
-#include "platform/KeyDecoder.h"
+#include "backends/terminal/KeyDecoder.h"
 #include "platform/KeyText.h"
 
 // term.h defines a macro for every capability name; it comes last and only here.

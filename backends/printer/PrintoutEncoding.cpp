@@ -1,5 +1,5 @@
 // Converts a job's CP437 bytes for the print service, and names the document format it sends.
-#include "platform/printer/PrintoutEncoding.h"
+#include "backends/printer/PrintoutEncoding.h"
 
 #include "platform/Cp437.h"
 

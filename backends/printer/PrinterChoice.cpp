@@ -1,5 +1,5 @@
 // Chooses the printer port from BRUGNAFO_PRINTER and BRUGNAFO_PRINTER_CHARSET.
-#include "platform/printer/PrinterChoice.h"
+#include "backends/printer/PrinterChoice.h"
 
 #include <sys/stat.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/printer/CupsPrinterPort.h"
-#include "platform/printer/LinuxPrinterPort.h"
+#include "backends/printer/CupsPrinterPort.h"
+#include "backends/printer/LinuxPrinterPort.h"
 
 namespace brugnafo {
 namespace {

@@ -1,6 +1,6 @@
 // The browser's console host: waits suspend through Asyncify, so the program never busy-waits.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/web/WebHost.h"
+#include "backends/web/WebHost.h"
 
 #include <emscripten.h>
 
@@ -11,7 +11,7 @@
 
 #include "platform/Cp437.h"
 #include "platform/VgaPalette.h"
-#include "platform/web/WebBridge.h"
+#include "backends/web/WebBridge.h"
 
 namespace brugnafo {
 namespace {

@@ -1,5 +1,5 @@
 // Resolves a printer setting's links before anything is created, and recognises the terminal.
-#include "platform/printer/PrinterPath.h"
+#include "backends/printer/PrinterPath.h"
 
 #include <sys/sysmacros.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // The end-of-program terminal reset and the place of the shell prompt.
-#include "platform/terminal/TerminalRestore.h"
+#include "backends/terminal/TerminalRestore.h"
 
 #include <algorithm>
 

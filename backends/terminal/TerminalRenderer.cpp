@@ -1,5 +1,5 @@
 // Frame rendering: scroll replay, cell diff, cursor moves and SGR in as few bytes as possible.
-#include "platform/terminal/TerminalRenderer.h"
+#include "backends/terminal/TerminalRenderer.h"
 
 #include <algorithm>
 #include <string_view>

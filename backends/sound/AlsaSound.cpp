@@ -1,5 +1,5 @@
 // Tones as square waves through an ALSA playback device, written by a background thread.
-#include "platform/sound/AlsaSound.h"
+#include "backends/sound/AlsaSound.h"
 
 #include <alsa/asoundlib.h>
 

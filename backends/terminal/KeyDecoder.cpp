@@ -1,5 +1,5 @@
 // Key decoding: a byte-at-a-time state machine over escape sequences and UTF-8, with key tables.
-#include "platform/KeyDecoder.h"
+#include "backends/terminal/KeyDecoder.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 // Square-wave samples of the tones, as the PC speaker sounds them, in one gap-free stream.
-#include "platform/sound/ToneStream.h"
+#include "backends/sound/ToneStream.h"
 
 #include <cmath>
 

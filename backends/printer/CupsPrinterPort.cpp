@@ -1,5 +1,5 @@
 // The print-service port: queue look-up, state checks, and each job handed over as one Print-Job.
-#include "platform/printer/CupsPrinterPort.h"
+#include "backends/printer/CupsPrinterPort.h"
 
 #include <cups/cups.h>
 #include <sys/mman.h>
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/printer/QueueState.h"
+#include "backends/printer/QueueState.h"
 
 namespace brugnafo {
 namespace {

@@ -1,8 +1,8 @@
 // Hands each tone to the page, which sounds it once the browser allows audio.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/web/WebSound.h"
+#include "backends/web/WebSound.h"
 
-#include "platform/web/WebBridge.h"
+#include "backends/web/WebBridge.h"
 
 namespace brugnafo {
 

@@ -5,7 +5,7 @@
 
 #include "platform/PlatformError.h"
 #include "platform/PrinterPort.h"
-#include "platform/printer/PrintoutEncoding.h"
+#include "backends/printer/PrintoutEncoding.h"
 
 namespace brugnafo {
 

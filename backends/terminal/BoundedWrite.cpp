@@ -1,5 +1,5 @@
 // Bounded terminal writes: non-blocking writes and poll() against a monotonic deadline.
-#include "platform/terminal/BoundedWrite.h"
+#include "backends/terminal/BoundedWrite.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,9 +1,9 @@
 // The browser's printer: the print job's bytes become a download and the print dialog's page.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/web/WebPrinterPort.h"
+#include "backends/web/WebPrinterPort.h"
 
 #include "platform/Cp437.h"
-#include "platform/web/WebBridge.h"
+#include "backends/web/WebBridge.h"
 
 namespace brugnafo {
 

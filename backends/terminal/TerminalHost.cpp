@@ -1,5 +1,5 @@
 // Terminal back end: frames out, keys in, waiting in poll(), and giving the terminal back.
-#include "platform/terminal/TerminalHost.h"
+#include "backends/terminal/TerminalHost.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include <ctime>
 
 #include "platform/ProgramEnd.h"
-#include "platform/terminal/BoundedWrite.h"
-#include "platform/terminal/RawMode.h"
-#include "platform/terminal/TerminalRestore.h"
+#include "backends/terminal/BoundedWrite.h"
+#include "backends/terminal/RawMode.h"
+#include "backends/terminal/TerminalRestore.h"
 
 namespace brugnafo {
 namespace {

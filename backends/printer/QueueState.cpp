@@ -1,5 +1,5 @@
 // Decodes a print queue's state and state reasons into the printer's error numbers.
-#include "platform/printer/QueueState.h"
+#include "backends/printer/QueueState.h"
 
 #include <algorithm>
 #include <array>

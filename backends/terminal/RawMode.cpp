@@ -1,5 +1,5 @@
 // Raw mode settings derived from the terminal's own.
-#include "platform/terminal/RawMode.h"
+#include "backends/terminal/RawMode.h"
 
 namespace brugnafo {
 

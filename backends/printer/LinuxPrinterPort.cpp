@@ -1,5 +1,5 @@
 // The Linux printer port: open, unbuffered non-blocking writes with a deadline, status decoding.
-#include "platform/printer/LinuxPrinterPort.h"
+#include "backends/printer/LinuxPrinterPort.h"
 
 #include <fcntl.h>
 #include <linux/lp.h>
@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "platform/PlatformError.h"
-#include "platform/printer/PrinterPath.h"
+#include "backends/printer/PrinterPath.h"
 
 namespace brugnafo {
 namespace {

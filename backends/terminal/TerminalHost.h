@@ -7,11 +7,11 @@
 #include <string>
 
 #include "platform/ConsoleHost.h"
-#include "platform/KeyDecoder.h"
-#include "platform/terminal/TerminalRenderer.h"
-#include "platform/terminal/TerminalSetup.h"
-#include "platform/terminal/TerminalSignals.h"
-#include "platform/terminal/TerminalSize.h"
+#include "backends/terminal/KeyDecoder.h"
+#include "backends/terminal/TerminalRenderer.h"
+#include "backends/terminal/TerminalSetup.h"
+#include "backends/terminal/TerminalSignals.h"
+#include "backends/terminal/TerminalSize.h"
 
 namespace brugnafo {
 
