@@ -11,9 +11,9 @@ namespace {
 
 constexpr int kWindowRows = 19;
 constexpr int kLeastLinesToScroll = 19;
-// The status stands in columns 3 to 19, the blanks that come before the help text of either
-// edition; the rest of that field is blanked, so a shorter status leaves no digits behind.
-constexpr int kStatusColumns = 17;
+// The status starts at column 3 of row 23, in the blanks that come before the help text of
+// either edition.
+constexpr int kStatusColumn = 3;
 // Up to this window offset both numbers fit the field; past it only the first one is shown.
 constexpr std::int64_t kLargestFullStatus = 99999;
 
@@ -61,12 +61,23 @@ void TextViewer::drawPage() {
   console.putText(topLine());
   console.setColour(7, 0);
   scrollOffset_ = 0;
+  statusReach_ = 0;
+}
+
+// Back to the top from a window a few lines down: the lines still in view move down by as many
+// rows. The console is told so first, that the terminal may scroll them rather than have them
+// drawn again; the page is then drawn as always.
+void TextViewer::drawPageFromTop() {
+  if (scrollOffset_ > 0 && scrollOffset_ < kWindowRows) {
+    for (std::int64_t k = 0; k < scrollOffset_; ++k) state_.console.scrollRows(BandDirection::Down);
+  }
+  drawPage();
 }
 
 void TextViewer::writeStatus() {
   Console& console = state_.console;
   console.setColour(7, 9);
-  console.moveCursor(23, 3);
+  console.moveCursor(23, kStatusColumn);
   int written = numberFieldWidth(scrollOffset_);
   console.putNumberField(static_cast<double>(scrollOffset_));
   if (scrollOffset_ <= kLargestFullStatus) {
@@ -74,7 +85,10 @@ void TextViewer::writeStatus() {
     console.putNumberField(static_cast<double>(scrollOffset_ + kWindowRows));
     written += 4 + numberFieldWidth(scrollOffset_ + kWindowRows);
   }
-  if (written < kStatusColumns) console.putText(std::string(kStatusColumns - written, ' '));
+  // Only the status's own cells are written: where the last one reached further, those cells
+  // are blanked, so a shorter status leaves no digits behind; the cells past it stay as they are.
+  if (written < statusReach_) console.putText(std::string(statusReach_ - written, ' '));
+  statusReach_ = written;
   console.setColour(7, 0);
 }
 
@@ -113,7 +127,7 @@ void TextViewer::browse() {
     } else if (isExtendedKey(key, ScanCode::Down)) {
       if (state_.lineTable.reaches(kLeastLinesToScroll)) scrollOneLine(BandDirection::Down);
     } else if (isExtendedKey(key, ScanCode::Home)) {
-      drawPage();
+      drawPageFromTop();
     } else if (isExtendedKey(key, ScanCode::End)) {
       state_.console.beep();
       return;

@@ -13,9 +13,12 @@ class TextViewer {
 
   // Draws the whole page from the top and sets scrollOffset to 0.
   void drawPage();
+  // drawPage, telling the console first how the lines still in view move (for Home).
+  void drawPageFromTop();
   // Moves the window by one line, or sounds the bound tone.
   void scrollOneLine(BandDirection direction);
-  // Refreshes the status numbers of row 23 for the window as it is.
+  // Refreshes the status numbers of row 23 for the window as it is, from column 3: only as many
+  // cells as the numbers take, and blanks where the last status reached further.
   void writeStatus();
   // Shows the text until End.
   void browse();
@@ -25,6 +28,7 @@ class TextViewer {
  private:
   ProgramState& state_;
   std::int64_t scrollOffset_ = 0;
+  int statusReach_ = 0;  // the columns the status last written took; 0 after drawPage
 };
 
 void browseText(ProgramState& state);

@@ -13,6 +13,7 @@
 #include "platform/ProgramEnd.h"
 #include "backends/terminal/BoundedWrite.h"
 #include "backends/terminal/RawMode.h"
+#include "backends/terminal/ScreenLines.h"
 #include "backends/terminal/TerminalRestore.h"
 
 namespace brugnafo {
@@ -46,7 +47,8 @@ TerminalHost::TerminalHost(int inputFd, int outputFd, TerminalCapabilities capab
       saved_(saved),
       raw_(rawModeOf(saved)),
       renderer_(capabilities_.colourMode, capabilities_.backColourErase,
-                capabilities_.eraseCharacters) {
+                capabilities_.eraseCharacters),
+      screenLines_(capabilities_.colourMode) {
   for (const auto& [bytes, scanCode] : capabilities_.keyStrings) {
     decoder_.addSequence(bytes, scanCode);
   }
@@ -99,7 +101,7 @@ void TerminalHost::present(const ScreenModel& screen, std::span<const RowShift> 
   }
   if (out.empty()) return;
   // The signal path must already know where this frame leaves the prompt when it is written.
-  updateRestoreBytes(screen);
+  updateRestoreBytes(screen, shifts);
   writeOut(out);
 }
 
@@ -139,8 +141,11 @@ void TerminalHost::restore(const ScreenModel& screen, std::span<const RowShift> 
   try {
     applySignalNotes();
     out = std::move(pendingOutput_);
-    if (fitsScreen(size_)) out += renderer_.render(screen, unshown);
-    if (!fitsScreen(size_) && !noticeShown_) out += sizeNoticeFrame(size_);
+    // Leaving the alternate screen hides at once whatever a last frame would draw on it.
+    if (capabilities_.enterAltScreen.empty()) {
+      if (fitsScreen(size_)) out += renderer_.render(screen, unshown);
+      if (!fitsScreen(size_) && !noticeShown_) out += sizeNoticeFrame(size_);
+    }
     out += givingBackBytes(screen, cursorRow);
   } catch (...) {
     // Out of memory while building the last frame: the settings are restored all the same.
@@ -160,17 +165,26 @@ std::string TerminalHost::givingBackBytes(const ScreenModel& screen, int cursorR
     const int row = fitsScreen(size_) ? promptRow(screen, cursorRow) : rowBelowSizeNotice(size_);
     return restoreBytes(row, capabilities_.showCursor);
   }
-  // Off the alternate screen, the last screen's rows go onto the normal one below what the
-  // user had there, and the shell goes on under them.
   const int rows = promptRow(screen, cursorRow) - 1;
-  const int width = std::min(size_.columns, ScreenModel::Columns);
-  const std::string head = "\x1b[r\x1b[0m" + capabilities_.leaveAltScreen;
-  std::string bytes =
-      head + renderer_.linesOf(screen, rows, width, true) + capabilities_.showCursor;
+  std::string bytes = altScreenHead() +
+                      screenLines(screen, rows, lineWidth(), capabilities_.colourMode, true) +
+                      capabilities_.showCursor;
   if (bytes.size() > TerminalSignals::kMaxRestoreBytes) {
-    bytes = head + renderer_.linesOf(screen, rows, width, false) + capabilities_.showCursor;
+    bytes = altScreenHead() +
+            screenLines(screen, rows, lineWidth(), capabilities_.colourMode, false) +
+            capabilities_.showCursor;
   }
   return bytes;
+}
+
+// Off the alternate screen, the last screen's rows go onto the normal one below what the user
+// had there, and the shell goes on under them.
+std::string TerminalHost::altScreenHead() const {
+  return (renderer_.regionMayBeSet() ? "\x1b[r\x1b[0m" : "\x1b[0m") + capabilities_.leaveAltScreen;
+}
+
+int TerminalHost::lineWidth() const noexcept {
+  return std::min(size_.columns, ScreenModel::Columns);
 }
 
 std::string TerminalHost::stopBytes() const {
@@ -223,9 +237,21 @@ void TerminalHost::deliver(KeyQueue& arrived, KeyQueue& keys) {
   for (KeyText& key : arrived) keys.push_back(std::move(key));
 }
 
-void TerminalHost::updateRestoreBytes(const ScreenModel& screen) {
+// Kept up to date by what each frame changed: the lines of rows the frame left as they were, or
+// only moved, are not made again.
+void TerminalHost::updateRestoreBytes(const ScreenModel& screen, std::span<const RowShift> shifts) {
   if (!signals_) return;
-  std::string bytes = givingBackBytes(screen, 1);
+  std::string bytes;
+  if (capabilities_.enterAltScreen.empty()) {
+    bytes = givingBackBytes(screen, 1);
+  } else {
+    screenLines_.update(screen, shifts, lineWidth());
+    bytes = altScreenHead();
+    screenLines_.appendTo(promptRow(screen, 1) - 1, bytes);
+    bytes += capabilities_.showCursor;
+    // Too long in colour for the signal path's buffer: the same lines without colours.
+    if (bytes.size() > TerminalSignals::kMaxRestoreBytes) bytes = givingBackBytes(screen, 1);
+  }
   if (!signals_->setRestoreBytes(bytes)) return;
   lastRestoreBytes_ = std::move(bytes);
   if (capabilities_.enterAltScreen.empty()) signals_->setStopBytes(lastRestoreBytes_);

@@ -8,6 +8,7 @@
 
 #include "platform/ConsoleHost.h"
 #include "backends/terminal/KeyDecoder.h"
+#include "backends/terminal/ScreenLines.h"
 #include "backends/terminal/TerminalRenderer.h"
 #include "backends/terminal/TerminalSetup.h"
 #include "backends/terminal/TerminalSignals.h"
@@ -30,11 +31,13 @@ namespace brugnafo {
 //    scrolling region where that is shorter, and writes the cells that still differ (erasing
 //    runs of blanks where the terminal has bce). One write per frame; the Console then clears
 //    its log.
-// 3. After each frame written, the restore bytes are rebuilt: what gives the terminal back if
-//    the program ends now (reset region and colours, leave the alternate screen, the last
-//    screen's rows as lines on the normal screen, the cursor shown). The signal handlers hold a
-//    copy, so an ending signal writes them without building anything.
-// 4. restore() at the end writes a last frame and the same bytes, then the saved settings.
+// 3. After each frame written, the restore bytes are brought up to date: what gives the terminal
+//    back if the program ends now (reset region and colours, leave the alternate screen, the
+//    last screen's rows as lines on the normal screen, the cursor shown). Only the lines of
+//    rows the frame changed are made again (ScreenLines). The signal handlers hold a copy, so
+//    an ending signal writes them without building anything.
+// 4. restore() at the end writes a last frame (none when it leaves the alternate screen, which
+//    would hide it at once) and the same bytes, then the saved settings.
 //
 // Throws ProgramEnd::terminalLost() from collectKeys, wait, present and ringBell when the terminal
 // is gone (end of input, hang-up, a failed write).
@@ -70,8 +73,10 @@ class TerminalHost final : public ConsoleHost {
   void readInput(KeyQueue& keys);
   void flushEscIfDue(KeyQueue& keys);
   void deliver(KeyQueue& arrived, KeyQueue& keys);
-  void updateRestoreBytes(const ScreenModel& screen);
+  void updateRestoreBytes(const ScreenModel& screen, std::span<const RowShift> shifts);
   std::string givingBackBytes(const ScreenModel& screen, int cursorRow) const;
+  std::string altScreenHead() const;
+  int lineWidth() const noexcept;
   std::string stopBytes() const;
   void writeOut(const std::string& bytes);
   bool writeQuietly(const std::string& bytes) noexcept;
@@ -88,6 +93,7 @@ class TerminalHost final : public ConsoleHost {
   std::string setupError_;
   std::unique_ptr<TerminalSignals> signals_;
   TerminalRenderer renderer_;
+  ScreenLines screenLines_;
   KeyDecoder decoder_;
   TerminalSize size_;
   bool noticeShown_ = false;

@@ -9,23 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "backends/terminal/TerminalCells.h"
+#include "backends/terminal/TerminalPen.h"
 #include "platform/ScreenModel.h"
 
 namespace brugnafo {
-
-// How the terminal is told colours. DOS colour numbers are not ANSI numbers (DOS 1 is blue,
-// ANSI 1 red), so every mode maps them.
-enum class ColourMode {
-  Ansi8,       // 30-37 and 40-47; bright foregrounds as bold
-  Ansi16,      // bright foregrounds as 90-97
-  TrueColour,  // the exact VGA palette as 24-bit colour
-};
-
-// What the renderer knows of one cell of the terminal.
-struct TerminalCell {
-  Cell cell;
-  bool known = false;
-};
 
 // Keeps its own copy of what the terminal shows and writes only what differs. Output is pure
 // ECMA-48 / VT100: cursor moves, SGR, erase in display / line / characters, the scrolling
@@ -55,14 +43,11 @@ class TerminalRenderer {
   // blank in the erased colour.
   std::string render(const ScreenModel& screen, std::span<const RowShift> shifts);
 
-  // Rows 1 to `rows` of `screen` as lines of text for the terminal's normal screen, where the
-  // program's last screen is left at its end: each row up to its last cell that shows anything
-  // (a glyph, or a background other than black) and at most `width` cells, in its colours when
-  // `colours` is set; then the colours reset and a line end.
-  std::string linesOf(const ScreenModel& screen, int rows, int width, bool colours) const;
-
   // Forgets what the terminal shows (after a resize, a stop, or someone else's output).
   void forget() noexcept { drawn_ = false; }
+
+  // Whether the terminal may have a scrolling region set, to be reset when it is handed back.
+  bool regionMayBeSet() const noexcept { return !drawn_ || regionTop_ != 0; }
 
  private:
   using Shown = std::array<std::array<TerminalCell, ScreenModel::Columns>, ScreenModel::Rows>;
@@ -75,12 +60,12 @@ class TerminalRenderer {
   int drawBlanks(const ScreenModel& screen, int row, int column, std::string& out);
   void replayShifts(const ScreenModel& screen, std::span<const RowShift> shifts, std::string& out);
   void replayShift(const RowShift& shift, int count, const ScreenModel& screen, std::string& out);
+  bool regionSet() const noexcept { return regionTop_ != 0; }
   void writeCell(const ScreenModel& screen, int row, int column, std::string& out);
   void moveTo(const ScreenModel& screen, int row, int column, std::string& out);
   bool rewriteGap(const ScreenModel& screen, int row, int column, std::string& out);
   void setPen(std::uint8_t attr, std::string& out);
   void setBackground(int background, std::optional<std::uint8_t> preferred, std::string& out);
-  bool regionSet() const noexcept { return regionTop_ != 0; }
 
   ColourMode mode_;
   bool backColourErase_;

@@ -34,7 +34,6 @@ struct SignalShared {
   termios raw{};
   int wakeRead = -1;
   int wakeWrite = -1;
-  std::array<std::array<char, TerminalSignals::kMaxRestoreBytes>, 2> restore{};
   std::array<std::size_t, 2> restoreLength{};
   std::atomic<int> active{0};
   std::array<char, TerminalSignals::kMaxStopBytes> stop{};
@@ -51,10 +50,13 @@ struct SignalShared {
 };
 
 SignalShared shared;
+// Apart from `shared` and with no initialiser, so that the buffers take no room in the program
+// file (.bss) and only the pages written to become resident.
+std::array<std::array<char, TerminalSignals::kMaxRestoreBytes>, 2> restoreBuffers;
 
 void writeRestoreBytes() noexcept {
   const int i = shared.active.load();
-  writeWithin(shared.outputFd, shared.restore[i].data(), shared.restoreLength[i],
+  writeWithin(shared.outputFd, restoreBuffers[i].data(), shared.restoreLength[i],
               TerminalSignals::kGiveBackMilliseconds);
 }
 
@@ -217,7 +219,7 @@ void TerminalSignals::drainWakeups() noexcept {
 bool TerminalSignals::setRestoreBytes(std::string_view bytes) noexcept {
   if (!installed_ || bytes.size() > kMaxRestoreBytes) return false;
   const int idle = 1 - shared.active.load();
-  std::memcpy(shared.restore[idle].data(), bytes.data(), bytes.size());
+  std::memcpy(restoreBuffers[idle].data(), bytes.data(), bytes.size());
   shared.restoreLength[idle] = bytes.size();
   shared.active.store(idle);
   return true;
