@@ -9,7 +9,8 @@ long lines (bench/bench.py's Session); less runs with -X, as bench.py runs it.
 
 Figures, each the reader against less in the same run:
 - CPU per Down in the viewer against less's j: the process's time on the CPU, from
-  /proc/PID/schedstat (nanoseconds), over many single keys, each sent once the last update is over.
+  /proc/PID/schedstat (nanoseconds), over many single keys, each sent once the last update is
+  over, a key to the reader and one to less in turn, so that both meet the same load.
 - 495 Downs in batches of 15 (the key queue) against 495 j in the same batches: the time from
   each batch sent to its last byte, summed, and the bytes written.
 - Home after 5 Downs against less's g after 5 j: bytes.
@@ -39,11 +40,22 @@ def cpu_ns(session):
         return int(f.read().split()[0])
 
 
-def cpu_per_key(session, key, count, quiet):
-    before = cpu_ns(session)
+def cpu_per_key(sessions, count, quiet):
+    """The CPU per key of each (session, key), the keys sent in turn so both share the load."""
+    before = [cpu_ns(session) for session, _ in sessions]
     for _ in range(count):
-        session.update(key, quiet)
-    return (cpu_ns(session) - before) / count / 1000.0  # microseconds
+        for session, key in sessions:
+            session.update(key, quiet)
+    return [(cpu_ns(session) - b) / count / 1000.0  # microseconds
+            for (session, _), b in zip(sessions, before)]
+
+
+def quit_bytes(session, key, quiet):
+    start = len(session.output)
+    os.write(session.master, key)
+    session.settle(quiet)  # what it writes on its way out, read before it is gone
+    session.finish()
+    return len(session.output) - start
 
 
 def batches(session, key, total, size, quiet):
@@ -61,28 +73,27 @@ def one_run(args, folder):
     reader = Reader(args.issue10, folder, args.quiet)
     session = reader.start()
     reader.to_viewer()
-    r["cpu_down"] = cpu_per_key(session, DOWN, args.keys, args.quick)
+    less = Less(args.less, folder, args.quiet)
+    less_session = less.start()
+    r["cpu_down"], l["cpu_down"] = cpu_per_key([(session, DOWN), (less_session, b"j")],
+                                               args.keys, args.quick)
+    less_session.finish(b"q")
     session.update(HOME, args.quiet)
     for _ in range(5):
         session.update(DOWN, args.quiet)
     r["home"] = session.update(HOME, args.quiet)[0]
     r["batch_ms"], r["batch_bytes"] = batches(session, DOWN, 495, 15, args.quiet)
     session.update(END, args.quiet, MENU_MARK)
-    start = len(session.output)
-    session.finish(ESC)
-    r["quit"] = len(session.output) - start
+    r["quit"] = quit_bytes(session, ESC, args.quiet)
 
     less = Less(args.less, folder, args.quiet)
     session = less.start()
-    l["cpu_down"] = cpu_per_key(session, b"j", args.keys, args.quick)
     session.update(b"g", args.quiet)
     for _ in range(5):
         session.update(b"j", args.quiet)
     l["home"] = session.update(b"g", args.quiet)[0]
     l["batch_ms"], l["batch_bytes"] = batches(session, b"j", 495, 15, args.quiet)
-    start = len(session.output)
-    session.finish(b"q")
-    l["quit"] = len(session.output) - start
+    l["quit"] = quit_bytes(session, b"q", args.quiet)
 
     # Exec to the first complete frame.
     for name, binary in (("issue10", args.issue10), ("issue8", args.issue8)):
@@ -143,7 +154,7 @@ def main():
                 print(r, l)
         rows = []
         for key, name, unit, form, goal in FIGURES:
-            ratios = sorted(r[key] / l[key] for r, l in runs)
+            ratios = sorted(r[key] / l[key] if l[key] else float("inf") for r, l in runs)
             mine = median([r[key] for r, _ in runs])
             theirs = median([l[key] for _, l in runs])
             ratio = "%.2f / %.2f / %.2f" % (ratios[0], median(ratios), ratios[-1])

@@ -17,8 +17,8 @@ bool showsSomething(const Cell& cell) {
 
 }  // namespace
 
-void appendScreenLine(const ScreenModel& screen, int row, int width, ColourMode mode,
-                      bool colours, std::string& out) {
+void appendScreenLine(const ScreenModel& screen, int row, int width, ColourMode mode, bool colours,
+                      std::string& out) {
   width = std::clamp(width, 0, ScreenModel::Columns);
   int last = width;
   while (last >= 1 && !showsSomething(screen.at(row, last))) --last;
@@ -63,8 +63,7 @@ void ScreenLines::update(const ScreenModel& screen, std::span<const RowShift> sh
   }
   for (int r = 1; r <= ScreenModel::Rows; ++r) {
     Row& row = rows_[r - 1];
-    const bool same = row.known && std::equal(row.cells.begin(), row.cells.end(),
-                                              &screen.at(r, 1));
+    const bool same = row.known && std::equal(row.cells.begin(), row.cells.end(), &screen.at(r, 1));
     if (same) continue;
     std::copy_n(&screen.at(r, 1), ScreenModel::Columns, row.cells.begin());
     row.line.clear();

@@ -15,8 +15,8 @@ namespace brugnafo {
 // Row `row` of `screen` as a line: up to its last cell that shows anything (a glyph, or a
 // background other than black) and at most `width` cells, in its colours when `colours` is set
 // (each line sets them afresh); then the colours reset and a line end.
-void appendScreenLine(const ScreenModel& screen, int row, int width, ColourMode mode,
-                      bool colours, std::string& out);
+void appendScreenLine(const ScreenModel& screen, int row, int width, ColourMode mode, bool colours,
+                      std::string& out);
 
 // Rows 1 to `rows` of `screen` as such lines.
 std::string screenLines(const ScreenModel& screen, int rows, int width, ColourMode mode,

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/ProgramEnd.h"
 #include "backends/terminal/BoundedWrite.h"
 #include "backends/terminal/RawMode.h"
 #include "backends/terminal/ScreenLines.h"
 #include "backends/terminal/TerminalRestore.h"
+#include "platform/ProgramEnd.h"
 
 namespace brugnafo {
 namespace {
@@ -80,7 +80,11 @@ double TerminalHost::now() {
 }
 
 void TerminalHost::collectKeys(KeyQueue& keys) {
-  for (int i = 0; i < kMaxReadsPerCollect; ++i) {
+  // Right after wait() has read what the terminal had, asking it again finds nothing: a key
+  // typed since is taken by the next collect or wait.
+  const bool justRead = justRead_;
+  justRead_ = false;
+  for (int i = 0; i < kMaxReadsPerCollect && !justRead; ++i) {
     pollfd p{inputFd_, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0 || p.revents == 0) break;
     readInput(keys);
@@ -122,7 +126,10 @@ void TerminalHost::wait(double deadline, KeyQueue& keys) {
     throw ProgramEnd::terminalLost();
   }
   if (fds[1].revents != 0 && signals_) signals_->drainWakeups();
-  if (fds[0].revents != 0) readInput(keys);
+  if (fds[0].revents != 0) {
+    readInput(keys);
+    justRead_ = true;
+  }
   flushEscIfDue(keys);
 }
 
@@ -241,19 +248,19 @@ void TerminalHost::deliver(KeyQueue& arrived, KeyQueue& keys) {
 // only moved, are not made again.
 void TerminalHost::updateRestoreBytes(const ScreenModel& screen, std::span<const RowShift> shifts) {
   if (!signals_) return;
-  std::string bytes;
+  std::string& bytes = restoreScratch_;  // its room is kept from frame to frame
   if (capabilities_.enterAltScreen.empty()) {
     bytes = givingBackBytes(screen, 1);
   } else {
     screenLines_.update(screen, shifts, lineWidth());
-    bytes = altScreenHead();
+    bytes.assign(altScreenHead());
     screenLines_.appendTo(promptRow(screen, 1) - 1, bytes);
     bytes += capabilities_.showCursor;
     // Too long in colour for the signal path's buffer: the same lines without colours.
     if (bytes.size() > TerminalSignals::kMaxRestoreBytes) bytes = givingBackBytes(screen, 1);
   }
   if (!signals_->setRestoreBytes(bytes)) return;
-  lastRestoreBytes_ = std::move(bytes);
+  lastRestoreBytes_.swap(bytes);
   if (capabilities_.enterAltScreen.empty()) signals_->setStopBytes(lastRestoreBytes_);
 }
 

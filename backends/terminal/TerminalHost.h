@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/ConsoleHost.h"
 #include "backends/terminal/KeyDecoder.h"
 #include "backends/terminal/ScreenLines.h"
 #include "backends/terminal/TerminalRenderer.h"
 #include "backends/terminal/TerminalSetup.h"
 #include "backends/terminal/TerminalSignals.h"
 #include "backends/terminal/TerminalSize.h"
+#include "platform/ConsoleHost.h"
 
 namespace brugnafo {
 
@@ -99,9 +99,11 @@ class TerminalHost final : public ConsoleHost {
   bool noticeShown_ = false;
   std::string pendingOutput_;     // sent ahead of the next frame
   std::string lastRestoreBytes_;  // what the signal path writes, as last set
+  std::string restoreScratch_;    // where the next restore bytes are made
   double escPendingSince_ = 0;
   double lastBell_ = -kBellInterval;
   bool restored_ = false;
+  bool justRead_ = false;  // wait() read input, and nothing has asked for keys since
 };
 
 // Takes over the terminal on standard input and output. Returns null, with a one-line reason in

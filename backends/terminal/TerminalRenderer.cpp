@@ -2,6 +2,7 @@
 #include "backends/terminal/TerminalRenderer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "backends/terminal/TerminalCells.h"
@@ -90,7 +91,7 @@ void TerminalRenderer::eraseAll(const ScreenModel& screen, std::string& out) {
     pen_.reset();
   }
   out += "\x1b[H\x1b[2J";
-  for (auto& row : shown_) row.fill(erased);
+  for (int row = 1; row <= ScreenModel::Rows; ++row) fillShownRow(row, erased);
   cursorRow_ = 1;
   cursorColumn_ = 1;
   drawn_ = true;
@@ -100,11 +101,24 @@ void TerminalRenderer::drawDifferences(const ScreenModel& screen, std::string& o
   for (int row = 1; row <= ScreenModel::Rows; ++row) drawRow(screen, row, out);
 }
 
+// Whether every cell of the terminal's row `shownRow` is known and holds just the cell of the
+// screen's `row`: most rows of most frames, told apart without a look at each cell.
+bool TerminalRenderer::rowShowsExactly(const ScreenModel& screen, int row, int shownRow) const {
+  const auto& known = shown_.known[shownRow - 1];
+  const auto& cells = shown_.cells[shownRow - 1];
+  return std::find(known.begin(), known.end(), false) == known.end() &&
+         std::memcmp(cells.data(), &screen.at(row, 1), sizeof cells) == 0;
+}
+
 void TerminalRenderer::drawRow(const ScreenModel& screen, int row, std::string& out) {
+  if (rowShowsExactly(screen, row, row)) return;
   int column = 1;
   while (column <= ScreenModel::Columns) {
     const Cell& want = screen.at(row, column);
-    if (looksSame(shown_[row - 1][column - 1], want)) {
+    if (looksSame(shownAt(row, column), want)) {
+      // A blank that shows the same background stands for the screen's blank from now on, so
+      // that the row can next time be found the same in one go.
+      shown_.cells[row - 1][column - 1] = want;
       ++column;
     } else if (isBlank(want.glyph)) {
       column = drawBlanks(screen, row, column, out);
@@ -127,14 +141,14 @@ int TerminalRenderer::drawBlanks(const ScreenModel& screen, int row, int column,
   int runEnd = column;
   while (runEnd < ScreenModel::Columns && sameBlank(runEnd + 1)) ++runEnd;
   int last = runEnd;
-  while (last > column && looksSame(shown_[row - 1][last - 1], screen.at(row, last))) --last;
+  while (last > column && looksSame(shownAt(row, last), screen.at(row, last))) --last;
   const int count = last - column + 1;
 
   // The pen for the blanks: the colours of the next glyph to draw on the same background.
   std::optional<std::uint8_t> next;
   for (int c = last + 1; c <= ScreenModel::Columns; ++c) {
     const Cell& cell = screen.at(row, c);
-    if (!isBlank(cell.glyph) && !looksSame(shown_[row - 1][c - 1], cell)) {
+    if (!isBlank(cell.glyph) && !looksSame(shownAt(row, c), cell)) {
       if (attrBackground(cell.attr) == background) next = cell.attr;
       break;
     }
@@ -145,7 +159,7 @@ int TerminalRenderer::drawBlanks(const ScreenModel& screen, int row, int column,
   // Spaces leave the cursor after the run, where the next change often is; an erase leaves it
   // at the run's start, so it costs a move on when something right after the run differs.
   const bool changeFollows =
-      last < ScreenModel::Columns && !looksSame(shown_[row - 1][last], screen.at(row, last + 1));
+      last < ScreenModel::Columns && !looksSame(shownAt(row, last + 1), screen.at(row, last + 1));
   enum class Way { Spaces, EraseCharacters, EraseLine } way = Way::Spaces;
   std::size_t cost = static_cast<std::size_t>(count);
   const std::size_t eraseCost =
@@ -156,7 +170,6 @@ int TerminalRenderer::drawBlanks(const ScreenModel& screen, int row, int column,
   }
   if (backColourErase_ && runEnd == ScreenModel::Columns && 3 <= cost) way = Way::EraseLine;
 
-  const TerminalCell blank{Cell{' ', *pen_}, true};
   switch (way) {
     case Way::Spaces:
       out.append(static_cast<std::size_t>(count), ' ');
@@ -174,7 +187,7 @@ int TerminalRenderer::drawBlanks(const ScreenModel& screen, int row, int column,
       last = ScreenModel::Columns;
       break;
   }
-  for (int c = column; c <= last; ++c) shown_[row - 1][c - 1] = blank;
+  for (int c = column; c <= last; ++c) setShown(row, c, screen.at(row, c));
   return last + 1;
 }
 
@@ -183,7 +196,7 @@ void TerminalRenderer::writeCell(const ScreenModel& screen, int row, int column,
   moveTo(screen, row, column, out);
   setPen(cell.attr, out);
   appendUtf8Glyph(out, cell.glyph);
-  shown_[row - 1][column - 1] = TerminalCell{cell, true};
+  setShown(row, column, cell);
   if (column < ScreenModel::Columns) {
     cursorColumn_ = column + 1;
   } else {
@@ -227,7 +240,7 @@ bool TerminalRenderer::rewriteGap(const ScreenModel& screen, int row, int column
   if (gap <= 0 || gap > kLongestGap || !pen_) return false;
   int bytes = 0;
   for (int c = cursorColumn_; c < column; ++c) {
-    const TerminalCell& s = shown_[row - 1][c - 1];
+    const TerminalCell s = shownAt(row, c);
     if (!looksSame(s, screen.at(row, c))) return false;
     // A blank shows only its background, so any pen with that background redraws it.
     const bool same = isBlank(s.cell.glyph) ? attrBackground(s.cell.attr) == attrBackground(*pen_)
@@ -237,9 +250,9 @@ bool TerminalRenderer::rewriteGap(const ScreenModel& screen, int row, int column
   }
   if (bytes > static_cast<int>(csi(gap, 'C').size())) return false;
   for (int c = cursorColumn_; c < column; ++c) {
-    const std::uint8_t glyph = screen.at(row, c).glyph;
-    appendUtf8Glyph(out, glyph);
-    shown_[row - 1][c - 1] = TerminalCell{Cell{glyph, *pen_}, true};
+    const Cell& cell = screen.at(row, c);
+    appendUtf8Glyph(out, cell.glyph);
+    setShown(row, c, cell);
   }
   cursorColumn_ = column;
   return true;

@@ -50,7 +50,26 @@ class TerminalRenderer {
   bool regionMayBeSet() const noexcept { return !drawn_ || regionTop_ != 0; }
 
  private:
-  using Shown = std::array<std::array<TerminalCell, ScreenModel::Columns>, ScreenModel::Rows>;
+  // What the terminal shows: each cell, and whether it is known at all, kept apart so that a
+  // row can be compared with the screen's in one go. A blank is kept as the screen's cell it
+  // stands for (it shows only its background).
+  struct Shown {
+    std::array<std::array<Cell, ScreenModel::Columns>, ScreenModel::Rows> cells{};
+    std::array<std::array<bool, ScreenModel::Columns>, ScreenModel::Rows> known{};
+  };
+
+  TerminalCell shownAt(int row, int column) const {
+    return TerminalCell{shown_.cells[row - 1][column - 1], shown_.known[row - 1][column - 1]};
+  }
+  void setShown(int row, int column, Cell cell) {
+    shown_.cells[row - 1][column - 1] = cell;
+    shown_.known[row - 1][column - 1] = true;
+  }
+  void fillShownRow(int row, TerminalCell cell) {
+    shown_.cells[row - 1].fill(cell.cell);
+    shown_.known[row - 1].fill(cell.known);
+  }
+  bool rowShowsExactly(const ScreenModel& screen, int row, int shownRow) const;
 
   std::string renderChanges(const ScreenModel& screen, std::span<const RowShift> shifts);
   std::string renderFromErased(const ScreenModel& screen);

@@ -1,6 +1,7 @@
 // Band shifts replayed with the terminal's scrolling region, where that saves output.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <algorithm>
+#include <limits>
 
 #include "backends/terminal/TerminalCells.h"
 #include "backends/terminal/TerminalRenderer.h"
@@ -31,23 +32,22 @@ void TerminalRenderer::replayShift(const RowShift& shift, int count, const Scree
   TerminalCell freed{};
   if (backColourErase_) freed = TerminalCell{Cell{' ', makeAttr(7, freedBackground, false)}, true};
 
-  Shown shifted = shown_;
-  for (int k = 0; k < count; ++k) {
-    if (shift.up) {
-      for (int r = shift.top; r < shift.bottom; ++r) shifted[r - 1] = shifted[r];
-      shifted[shift.bottom - 1].fill(freed);
-    } else {
-      for (int r = shift.bottom; r > shift.top; --r) shifted[r - 1] = shifted[r - 2];
-      shifted[shift.top - 1].fill(freed);
-    }
-  }
-  // Roughly the bytes still to write: each differing cell, and a cursor move per run of them.
-  const auto bytesToWrite = [&](const Shown& shown) {
+  // Where a row of the band comes from once shifted: a row of the band, or none (freed).
+  const auto sourceRow = [&](int r) {
+    const int from = shift.up ? r + count : r - count;
+    return from < shift.top || from > shift.bottom ? 0 : from;
+  };
+  // Roughly the bytes still to write: each differing cell, and a cursor move per run of them;
+  // counted no further than `enough`.
+  const auto bytesToWrite = [&](bool shifted, int enough) {
     int n = 0;
-    for (int r = shift.top; r <= shift.bottom; ++r) {
+    for (int r = shift.top; r <= shift.bottom && n <= enough; ++r) {
+      const int from = shifted ? sourceRow(r) : r;
+      if (from != 0 && rowShowsExactly(screen, r, from)) continue;
       bool inRun = false;
       for (int c = 1; c <= ScreenModel::Columns; ++c) {
-        const bool differs = !looksSame(shown[r - 1][c - 1], screen.at(r, c));
+        const TerminalCell shown = from == 0 ? freed : shownAt(from, c);
+        const bool differs = !looksSame(shown, screen.at(r, c));
         if (differs) n += inRun ? 1 : 1 + kMoveCost;
         inRun = differs;
       }
@@ -56,7 +56,8 @@ void TerminalRenderer::replayShift(const RowShift& shift, int count, const Scree
   };
   const bool regionReady = regionTop_ == shift.top && regionBottom_ == shift.bottom;
   const int scrollCost = (regionReady ? 0 : kScrollCost) + kMoveCost + count;
-  if (bytesToWrite(shifted) + scrollCost >= bytesToWrite(shown_)) return;
+  const int afterReplay = bytesToWrite(true, std::numeric_limits<int>::max()) + scrollCost;
+  if (afterReplay >= bytesToWrite(false, afterReplay)) return;
 
   if (!regionReady) {
     out += "\x1b[" + std::to_string(shift.top) + ';' + std::to_string(shift.bottom) + 'r';
@@ -80,11 +81,18 @@ void TerminalRenderer::replayShift(const RowShift& shift, int count, const Scree
   } else {
     for (int k = 0; k < count; ++k) out += "\x1bM";
   }
-  if (backColourErase_) {
-    freed = TerminalCell{Cell{' ', *pen_}, true};
-    for (int r = freedTop; r <= freedBottom; ++r) shifted[r - 1].fill(freed);
-  }
-  shown_ = shifted;
+  // The band's rows move as the terminal's did; the freed ones are blank in the pen's colours.
+  const int height = shift.bottom - shift.top + 1;
+  const int moved = std::min(count, height);
+  const auto rotateRows = [&](auto& rows) {
+    const auto first = rows.begin() + (shift.top - 1);
+    const auto end = rows.begin() + shift.bottom;
+    std::rotate(first, shift.up ? first + moved : end - moved, end);
+  };
+  rotateRows(shown_.cells);
+  rotateRows(shown_.known);
+  if (backColourErase_) freed = TerminalCell{Cell{' ', *pen_}, true};
+  for (int r = freedTop; r <= freedBottom; ++r) fillShownRow(r, freed);
 }
 
 }  // namespace brugnafo
