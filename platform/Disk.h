@@ -9,9 +9,9 @@
 
 namespace brugnafo {
 
-// One disk kind (backends/disk: a folder, files held in memory). Names are bare names spelt exactly; looking a
-// name up without regard to case is FileStore's. Every failure raises a PlatformError that names
-// the operation and the file.
+// One disk kind (backends/disk: a folder, files held in memory). Names are bare names spelt
+// exactly; looking a name up without regard to case is FileStore's. Every failure raises a
+// PlatformError that names the operation and the file.
 class Disk {
  public:
   virtual ~Disk() = default;

@@ -85,8 +85,8 @@ class FolderDisk final : public Disk {
       if (fd >= 0) return hold(fd);
       if (fd != -ENOENT) raiseFileError(-fd, "probeLength", name);
       // Missing: created empty in the folder itself, never through a link.
-      fd = ::openat(directoryFd_, name.c_str(),
-                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666);
+      fd = ::openat(directoryFd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags,
+                    0666);
       if (fd >= 0) return hold(fd);
       if (errno != EEXIST) raiseFileError(errno, "probeLength", name);
       // The name exists after all: a link to nothing is a missing text, anything else was made
@@ -139,7 +139,8 @@ class FolderDisk final : public Disk {
   int openExisting(const std::string& name, int access, const char* operation) {
     struct stat named {};
     if (::fstatat(directoryFd_, name.c_str(), &named, 0) != 0) return -errno;
-    if (!S_ISREG(named.st_mode)) raisePlatformError(ErrorCode::PathFileAccessError, operation, name);
+    if (!S_ISREG(named.st_mode))
+      raisePlatformError(ErrorCode::PathFileAccessError, operation, name);
     const int fd = ::openat(directoryFd_, name.c_str(), access | kOpenFlags);
     if (fd < 0) return -errno;
     struct stat opened {};
