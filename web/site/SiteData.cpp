@@ -46,7 +46,8 @@ constexpr const char* kUsage =
 std::string rowText(const ScreenModel& screen, int row, int from = 1,
                     int to = ScreenModel::Columns) {
   std::string cp437;
-  for (int column = from; column <= to; ++column) cp437 += static_cast<char>(screen.at(row, column).glyph);
+  for (int column = from; column <= to; ++column)
+    cp437 += static_cast<char>(screen.at(row, column).glyph);
   cp437.erase(cp437.find_last_not_of(' ') + 1);
   return cp437ToUtf8(cp437);
 }
@@ -185,8 +186,8 @@ bool parse(int argc, char** argv, Options& options) {
       return false;
     }
   }
-  return (options.edition == "issue8" || options.edition == "issue10") &&
-         !options.disk.empty() && !options.out.empty();
+  return (options.edition == "issue8" || options.edition == "issue10") && !options.disk.empty() &&
+         !options.out.empty();
 }
 
 }  // namespace
@@ -206,12 +207,12 @@ int main(int argc, char** argv) {
     if (!fs::is_directory(options.disk))
       throw std::runtime_error(options.disk.string() + " is no folder");
     const auto font = screenshots::ConsoleFont::load(options.font);
-    const auto screens =
-        screensAfter(edition, options.disk, {" ", extendedKey(ScanCode::End)});
+    const auto screens = screensAfter(edition, options.disk, {" ", extendedKey(ScanCode::End)});
     const ScreenModel& title = screens[0];
     const ScreenModel& menu = screens[2];
     fs::create_directories(options.out);
-    writeFile(options.out / "cover.png", screenshots::encodePng(screenshots::drawScreen(title, font)));
+    writeFile(options.out / "cover.png",
+              screenshots::encodePng(screenshots::drawScreen(title, font)));
 
     std::vector<std::string> titleRows;
     std::string dateLine;
@@ -223,22 +224,25 @@ int main(int argc, char** argv) {
     std::string json = "{\"edition\":" + jsonString(edition.name) +
                        ",\"dateLine\":" + jsonString(dateLine) +
                        ",\n\"titleRows\":" + jsonStrings(titleRows, ",\n") + ",\n\"texts\":[";
+    std::string missing;
+    std::size_t lines = 0;
     for (int entry = 0; entry < 22; ++entry) {
       // Entry k stands on row 2k + 2 (k from 1), left column from 8, right from 45, 32 wide.
       const int k = entry % 11 + 1;
       const int column = entry < 11 ? 8 : 45;
-      const Text text = takeText(edition, options.disk, entry,
-                                 rowText(menu, 2 * k + 2, column, column + 31));
+      const Text text =
+          takeText(edition, options.disk, entry, rowText(menu, 2 * k + 2, column, column + 31));
       if (entry) json += ",";
       json += "\n{\"letter\":" + jsonString(text.letter) + ",\"title\":" + jsonString(text.title) +
               ",\"file\":" + jsonString(text.fileName) +
               ",\"missing\":" + (text.missing ? "true" : "false") +
               ",\"lines\":" + jsonStrings(text.lines, ",\n") + "}";
-      std::fprintf(stderr, "  %s %s: %s\n", edition.name.c_str(), text.letter.c_str(),
-                   text.missing ? "not on the disk" :
-                   (std::to_string(text.lines.size()) + " lines").c_str());
+      if (text.missing) missing += " " + text.letter;
+      lines += text.lines.size();
     }
     json += "]}\n";
+    std::fprintf(stderr, "  %s: 22 texts, %zu lines; not on the disk:%s\n", edition.name.c_str(),
+                 lines, missing.empty() ? " none" : missing.c_str());
     writeFile(options.out / "issue.json", json);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "brugnafo-site-data: %s\n", e.what());

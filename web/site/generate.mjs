@@ -127,7 +127,7 @@ function textPage(issue, data, index, siteUrl) {
 <li><a class="reader" href="../${issue.edition}/#${text.letter}">Apri nel lettore qui</a></li>
 <li><a href="${text.letter}.txt" type="text/plain">Il testo in UTF-8 (.txt)</a></li>
 </ul>
-<span hidden data-pagefind-meta="issue">${escapeHtml(`${issue.name}, ${data.dateLine}`)}</span>
+<span hidden data-pagefind-meta="issue">${issue.name}</span>
 <pre class="text" tabindex="0" role="region" aria-label="Il testo, come nel lettore">${textLines(text)}</pre>
 </main>`;
   }
@@ -175,7 +175,7 @@ function searchPage(siteUrl) {
     up: '',
     canonical: 'cerca.html',
     siteUrl,
-    body: `<main id="main">
+    body: `<main id="main" class="search">
 <h1>Cerca nei testi</h1>
 <p id="needs-js">La ricerca ha bisogno di JavaScript: attivalo, oppure sfoglia i sommari dalla <a href="index.html">pagina iniziale</a>.</p>
 <p id="status" role="status"></p>
@@ -225,8 +225,10 @@ export function writeServiceWorker(site) {
     .map((path) => relative(site, path)).sort();
   const digest = createHash('sha256');
   for (const file of files) digest.update(file).update(readFileSync(join(site, file)));
-  const precache = ['./', ...files.filter((file) => /\.(html|css|js|png|txt)$/.test(file) &&
-    !file.startsWith('pagefind/'))];
+  const kept = files.filter((file) => /\.(html|css|js|png|txt)$/.test(file) && !file.startsWith('pagefind/'));
+  // A folder's page is asked for by the folder's address too.
+  const precache = [...kept, ...kept.filter((file) => file.endsWith('index.html'))
+    .map((file) => `./${file.slice(0, -'index.html'.length)}`)];
   const template = readFileSync(join(here, 'sw.js'), 'utf8');
   writeFileSync(join(site, 'sw.js'), template
     .replace("'@VERSION@'", JSON.stringify(digest.digest('hex').slice(0, 16)))
