@@ -24,7 +24,8 @@ esac
 if [ "$edition" = web ]; then
   "$root/tools/serve-web" --check-port
   "$root/tools/install-deps" --web
-  site="$("$root/web/build")"
+  # The canonical links and the sitemap name the address it is served from.
+  site="$("$root/web/build" --site-url "http://127.0.0.1:${BRUGNAFO_WEB_PORT:-8000}/")"
   exec "$root/tools/serve-web" "$site"
 fi
 
