@@ -9,9 +9,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "backends/web/WebBridge.h"
 #include "platform/Cp437.h"
 #include "platform/VgaPalette.h"
-#include "backends/web/WebBridge.h"
 
 namespace brugnafo {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <emscripten.h>
 
-#include "platform/Cp437.h"
 #include "backends/web/WebBridge.h"
+#include "platform/Cp437.h"
 
 namespace brugnafo {
 
