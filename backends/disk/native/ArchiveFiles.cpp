@@ -5,6 +5,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,12 @@ namespace brugnafo {
 namespace {
 
 using ArchivePtr = std::unique_ptr<struct archive, int (*)(struct archive*)>;
+
+// `what`, with libarchive's own word on it when it has one.
+std::string reason(const std::string& what, struct archive* a) {
+  const char* why = archive_error_string(a);
+  return why != nullptr ? what + ": " + why : what;
+}
 
 // Only formats and filters that libarchive reads by itself: no external program is ever run,
 // and no format that names files outside the archive (mtree) is taken.
@@ -36,15 +43,17 @@ ArchivePtr openReader(std::string_view bytes) {
     support(a.get());
   }
   if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
-    throw DiskRefusal(std::string("it is not an archive that can be read: ") +
-                      archive_error_string(a.get()));
+    throw DiskRefusal(reason("it is not an archive that can be read", a.get()));
   }
   return a;
 }
 
+std::string encrypted(const std::string& path) {
+  return "the entry '" + path + "' is encrypted, and encrypted entries are not read";
+}
+
 std::string damage(struct archive* a) {
-  const char* why = archive_error_string(a);
-  return std::string("the archive is damaged or cut short") + (why ? std::string(": ") + why : "");
+  return reason("the archive is damaged or cut short", a);
 }
 
 // The entry's path with "./" and repeated slashes taken out; refused when it is absolute or
@@ -73,7 +82,6 @@ std::vector<DiskEntry> readArchiveEntries(std::string_view bytes) {
   const std::uint64_t packed = bytes.size();
   std::uint64_t unpacked = 0;
   std::vector<DiskEntry> entries;
-  std::string block(64 * 1024, '\0');
   for (;;) {
     struct archive_entry* entry = nullptr;
     const int header = archive_read_next_header(a, &entry);
@@ -87,21 +95,28 @@ std::vector<DiskEntry> readArchiveEntries(std::string_view bytes) {
     }
     const std::string clean = cleanPath(path);
     if (archive_entry_is_encrypted(entry)) {
-      throw DiskRefusal("the entry '" + path +
-                        "' is encrypted, and encrypted entries are not read");
+      throw DiskRefusal(encrypted(path));
     }
     DiskEntry file{clean, {}};
+    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
+      file.bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+          static_cast<std::uint64_t>(archive_entry_size(entry)), kLargestDisk - unpacked)));
+    }
     for (;;) {
-      const la_ssize_t got = archive_read_data(a, block.data(), block.size());
-      if (got == 0) break;
-      if (got < 0) {
-        if (archive_entry_is_encrypted(entry)) {
-          throw DiskRefusal("the entry '" + path +
-                            "' is encrypted, and encrypted entries are not read");
-        }
+      // The pieces come straight from libarchive's buffer; a piece may start past the end of
+      // what came before (a sparse entry), and the gap reads as zeros.
+      const void* piece = nullptr;
+      std::size_t length = 0;
+      la_int64_t offset = 0;
+      const int got = archive_read_data_block(a, &piece, &length, &offset);
+      if (got == ARCHIVE_EOF) break;
+      if (got < ARCHIVE_WARN || offset < 0 ||
+          static_cast<std::uint64_t>(offset) < file.bytes.size()) {
+        if (archive_entry_is_encrypted(entry)) throw DiskRefusal(encrypted(path));
         throw DiskRefusal(damage(a));
       }
-      unpacked += static_cast<std::uint64_t>(got);
+      const std::uint64_t gap = static_cast<std::uint64_t>(offset) - file.bytes.size();
+      unpacked += gap + length;
       if (unpacked > kLargestDisk) {
         throw DiskRefusal("it unpacks to more than " + std::to_string(kLargestDisk >> 20) + " MiB");
       }
@@ -109,7 +124,8 @@ std::vector<DiskEntry> readArchiveEntries(std::string_view bytes) {
         throw DiskRefusal("it unpacks to more than " + std::to_string(kMostUnpackedPerPacked) +
                           " times its size, as an archive bomb does");
       }
-      file.bytes.append(block.data(), static_cast<std::size_t>(got));
+      file.bytes.append(static_cast<std::size_t>(gap), '\0');
+      file.bytes.append(static_cast<const char*>(piece), length);
     }
     entries.push_back(std::move(file));
   }
