@@ -24,7 +24,8 @@ esac
 if [ "$edition" = web ]; then
   "$root/tools/serve-web" --check-port
   "$root/tools/install-deps" --web
-  site="$("$root/web/build")"
+  # The canonical links and the sitemap name the address it is served from.
+  site="$("$root/web/build" --site-url "http://127.0.0.1:${BRUGNAFO_WEB_PORT:-8000}/")"
   exec "$root/tools/serve-web" "$site"
 fi
 
@@ -36,6 +37,40 @@ given_disk="${2:-}"
 if [ -n "$given_disk" ] && [ ! -d "$given_disk" ] && [ ! -f "$given_disk" ]; then
   echo "$0: $given_disk: no such folder, image or archive" >&2
   exit 2
+fi
+
+# issue8 prints through the print service (CUPS) when BRUGNAFO_PRINTER says cups or cups:QUEUE,
+# or is unset and there is no /dev/lp0. A note says so before the start when no print service
+# answers where the client library would look: CUPS_SERVER (a socket path or HOST[:PORT]), else
+# /run/cups/cups.sock, else localhost:631.
+print_service_answers() {
+  local server="${CUPS_SERVER:-}" host port
+  if [ -z "$server" ]; then
+    [ -S /run/cups/cups.sock ] && return 0
+    server=localhost:631
+  fi
+  if [ "${server:0:1}" = / ]; then
+    [ -S "$server" ]
+    return
+  fi
+  host="${server%%:*}"
+  port="${server##*:}"
+  [ "$port" != "$server" ] && [[ "$port" =~ ^[0-9]+$ ]] || port=631
+  timeout 1 bash -c 'exec 3<>"/dev/tcp/$0/$1"' "$host" "$port" 2>/dev/null
+}
+if [ "$edition" = issue8 ]; then
+  printer="${BRUGNAFO_PRINTER:-}"
+  if { [ -z "$printer" ] && [ ! -e /dev/lp0 ]; } || [ "$printer" = cups ] || [ "${printer:0:5}" = cups: ]; then
+    if ! print_service_answers; then
+      if command -v cupsd >/dev/null || [ -x /usr/sbin/cupsd ]; then
+        fix="start it: sudo service cups start (with systemd: sudo systemctl start cups)"
+      else
+        fix="install and start it: sudo apt-get install cups; sudo service cups start"
+      fi
+      echo "$0: note: issue8 prints through the print service (CUPS), which is not running, so P" \
+        "cannot print; $fix; or set BRUGNAFO_PRINTER (README, \"Printing\"; man issue8)" >&2
+    fi
+  fi
 fi
 
 # The stamp's time is when the last successful install check and build began: a file of the

@@ -46,6 +46,8 @@ class RefusalOrderTest(unittest.TestCase):
 
     def run_script(self, arguments, stdin_terminal=True, stdout_terminal=True, env=None):
         """run.sh's status, standard error and the stand-ins it called."""
+        if os.path.exists(self.calls):
+            os.remove(self.calls)
         controller, terminal = pty.openpty()
         try:
             result = subprocess.run(
@@ -103,6 +105,46 @@ class RefusalOrderTest(unittest.TestCase):
         self.assertNotIn("apt-get", " ".join(calls))  # every package is there
         self.assertIn("cmake -S", calls[-1])
         self.assertIn("Configuring the readers failed (status 1); its log, ", message)
+
+
+    def test_a_note_says_when_issue8_would_print_through_a_print_service_that_is_not_there(self):
+        note = (f"{os.path.join(self.root, 'run.sh')}: note: issue8 prints through the print service"
+                " (CUPS), which is not running, so P cannot print; ")
+        with socket.socket(socket.AF_UNIX) as service, socket.socket() as tcp_service:
+            listening = os.path.join(self.scratch, "cups.sock")
+            service.bind(listening)
+            service.listen(1)
+            tcp_service.bind(("127.0.0.1", 0))
+            tcp_service.listen(1)
+            tcp_port = tcp_service.getsockname()[1]
+            with socket.socket() as closed:
+                closed.bind(("127.0.0.1", 0))
+                closed_port = closed.getsockname()[1]
+            missing = os.path.join(self.scratch, "no-such.sock")
+            cases = [
+                ("issue8", {"CUPS_SERVER": missing, "BRUGNAFO_PRINTER": "cups"}, True),
+                ("issue8", {"CUPS_SERVER": missing, "BRUGNAFO_PRINTER": "cups:PDF"}, True),
+                ("issue8", {"CUPS_SERVER": f"127.0.0.1:{closed_port}", "BRUGNAFO_PRINTER": "cups"},
+                 True),
+                ("issue8", {"CUPS_SERVER": listening, "BRUGNAFO_PRINTER": "cups"}, False),
+                ("issue8", {"CUPS_SERVER": f"127.0.0.1:{tcp_port}", "BRUGNAFO_PRINTER": "cups"},
+                 False),
+                ("issue8", {"CUPS_SERVER": missing,
+                            "BRUGNAFO_PRINTER": os.path.join(self.scratch, "printout")}, False),
+                ("issue10", {"CUPS_SERVER": missing, "BRUGNAFO_PRINTER": "cups"}, False),
+            ]
+            if not os.path.exists("/dev/lp0"):  # unset: the default queue, as there is no port
+                cases.append(("issue8", {"CUPS_SERVER": missing, "BRUGNAFO_PRINTER": ""}, True))
+            for edition, env, noted in cases:
+                with self.subTest(edition=edition, env=env):
+                    _, message, calls = self.run_script([edition], env=env)
+                    first = message.splitlines()[0]
+                    self.assertEqual(first.startswith(note), noted, message)
+                    if noted:
+                        self.assertIn("or set BRUGNAFO_PRINTER (README, \"Printing\"; man issue8)",
+                                      first)
+                        self.assertRegex(first, r"sudo (service cups start|apt-get install cups)")
+                    self.assertTrue(calls[0].startswith("dpkg-query "), calls)  # then it goes on
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 // The pages as tools/serve-web serves them: its security headers arrive, and the pages keep to
-// its Content-Security-Policy through a journey (no violation, no error).
+// its Content-Security-Policy through a journey (no violation, no error): the archive's pages
+// with a search and the service worker, and both readers.
 // SPDX-License-Identifier: GPL-2.0-or-later
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -82,11 +83,24 @@ test('every page arrives with the security headers', async () => {
   }
 });
 
-test('the front page and both readers keep to the policy through a journey', async () => {
-  const front = await watchedPage('/');
-  await front.page.waitForNetworkIdle({ idleTime: 300 });
-  assert.deepEqual(front.problems, []);
-  await front.page.close();
+test('the archive and both readers keep to the policy through a journey', async () => {
+  for (const path of ['/', '/numero8/', '/numero10/C.html']) {
+    const { page, problems } = await watchedPage(path);
+    await page.waitForNetworkIdle({ idleTime: 300 });
+    assert.deepEqual(problems, [], path);
+    await page.close();
+  }
+  // The search runs Pagefind's worker and WebAssembly.
+  const search = await watchedPage('/cerca.html');
+  await search.page.evaluate(() => { window.brugnafoSearched = null; });
+  await search.page.type('input[type=search]', 'gelsi');
+  await search.page.waitForFunction(() => window.brugnafoSearched?.query === 'gelsi',
+    { timeout: 10000 }).catch((error) => {
+    throw new Error(`no search result: ${error.message}; ${search.problems.join('; ')}`);
+  });
+  assert.ok((await search.page.$$('ol.results li')).length > 0, 'the search finds a text');
+  assert.deepEqual(search.problems, []);
+  await search.page.close();
 
   // Title, the opening text, the menu, a text, a line down, back to the menu; issue8 prints it.
   const journeys = {
