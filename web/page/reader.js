@@ -12,6 +12,7 @@
   const kBellHz = 800;
   const kBellSeconds = 0.1;
   const kVolume = 0.08;
+  const kSuspendAfterMs = 250; // of silence, before the audio context is suspended
   // Whole device pixels per screen pixel while that fills at least this share of the room.
   const kWholeScaleShare = 2 / 3;
   // What a chosen disk may put in memory, read or unpacked.
@@ -69,6 +70,9 @@
   let blinkHidden = false;
   let blinkTimer = 0;
   let audio = null;
+  let audioAllowed = false; // the context has run once
+  let tonesSounding = 0;
+  let suspendTimer = 0;
   let idleWaiters = [];
   let lastPrintUrl = null;
   let fileSystem = null;
@@ -706,18 +710,38 @@
 
   // ---- Sound -------------------------------------------------------------------------------
 
-  // Browsers allow sound only after a gesture: the first key or touch starts it.
+  // Browsers allow sound only after a gesture: the first key or touch starts it. While no tone
+  // sounds the context is suspended, so that a page waiting for a key keeps the machine idle;
+  // a tone resumes it and is scheduled at once, to sound as soon as the audio runs.
   function startAudio() {
     if (audio) {
-      if (audio.state === 'suspended') audio.resume();
+      if (!audioAllowed && audio.state === 'suspended') audio.resume();
       return;
     }
     const AudioContext = window.AudioContext || window.webkitAudioContext;
-    if (AudioContext) audio = new AudioContext();
+    if (!AudioContext) return;
+    audio = new AudioContext();
+    audio.addEventListener('statechange', onAudioState);
+    onAudioState();
+  }
+
+  function onAudioState() {
+    if (audio.state !== 'running') return;
+    audioAllowed = true; // from now on it resumes without a gesture
+    suspendWhenSilent();
+  }
+
+  // Suspends the context a moment after the last tone has ended, unless another has begun.
+  function suspendWhenSilent() {
+    clearTimeout(suspendTimer);
+    suspendTimer = setTimeout(() => {
+      if (tonesSounding === 0 && audio.state === 'running') audio.suspend();
+    }, kSuspendAfterMs);
   }
 
   function squareWave(hz, seconds) {
-    if (replaying || !audio || audio.state !== 'running' || !soundSwitch.checked || seconds <= 0) return;
+    if (replaying || !audio || !audioAllowed || !soundSwitch.checked || seconds <= 0) return;
+    if (audio.state !== 'running') audio.resume();
     const oscillator = audio.createOscillator();
     const gain = audio.createGain();
     oscillator.type = 'square';
@@ -727,6 +751,11 @@
     const start = audio.currentTime;
     oscillator.start(start);
     oscillator.stop(start + seconds);
+    tonesSounding += 1;
+    oscillator.addEventListener('ended', () => {
+      tonesSounding -= 1;
+      if (tonesSounding === 0) suspendWhenSilent();
+    });
     probe.sounded += 1;
   }
 
