@@ -1,13 +1,23 @@
 // The program's spine: start-up, the main loop between viewer and menu, and the orderly end.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <string>
+
+#include "platform/ProgramEnd.h"
 #include "state/ProgramState.h"
 
 namespace brugnafo {
 
-// Runs the reader until it ends and returns the exit status: 0 after Esc in the menu or the
-// printer's abort message, 1 after the error report or when the terminal is gone.
-int runProgram(ProgramState& state);
+// Runs the reader until it ends and returns how: Esc in the menu, the printer's abort message,
+// the error report after its key (any failure of the run, running out of memory included), the
+// terminal gone, or a new start asked for.
+RunEnd runProgram(ProgramState& state);
+
+// Opens the disk in `folder` and runs the reader on it. A folder that cannot be opened, or a
+// failure no report covers, ends the run as Failed.
+RunEnd runReader(const Edition& edition, Console& console, const std::string& folder,
+                 TextPrinting* printing);
 
 void startUp(ProgramState& state);
 // Empties the line table: every slot reads empty and its text is let go.

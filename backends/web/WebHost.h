@@ -8,15 +8,8 @@
 
 namespace brugnafo {
 
-// Thrown out of a wait when the page asks for the reader to start again.
-struct WebRestart {};
-
 class WebHost final : public ConsoleHost {
  public:
-  // The PC's keyboard buffer held 15 keys; one that finds it full is dropped with a bell.
-  static constexpr std::size_t kKeyBufferSize = 15;
-  static constexpr double kBellInterval = 0.1;
-
   // Hands the page the palette and the glyphs' code points it draws and reads keys with.
   WebHost();
 
@@ -25,16 +18,22 @@ class WebHost final : public ConsoleHost {
   void present(const ScreenModel& screen, std::span<const RowShift> shifts) override;
   void wait(double deadline, KeyQueue& keys) override;
   void ringBell() override;
+  void finish(const ScreenModel& screen, std::span<const RowShift> shifts,
+              int cursorRow) noexcept override;
+  // Restart once the page has asked for a new start in the middle of a run.
+  HostEnd ended() const override { return restartAsked_ ? HostEnd::Restart : HostEnd::None; }
 
   // The folder in the in-memory file system that holds the disk to read.
   std::string diskDirectory();
   // Keeps the last screen, tells the page the run has ended and waits for a new start.
   void waitForRestart(int status);
+  // Forgets a restart asked for: the next run starts afresh.
+  void beginRun() { restartAsked_ = false; }
 
  private:
   ScreenModel shown_;
   bool anyShown_ = false;
-  double lastBell_ = -1;
+  bool restartAsked_ = false;
 };
 
 // The rows of the screen as UTF-8 glyphs, one line each, trailing blanks dropped.

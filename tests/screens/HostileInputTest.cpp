@@ -140,7 +140,7 @@ std::vector<TextCase> textCases() {
       {"OscTitleAndClipboard",
        kOscTitle + "\r\n" + kOscClipboard + "\r\n",
        {kOscTitle, kOscClipboard, std::string(72, ' '), endLine}},
-      {"OscEndedByBell", "\x1b]2;x\a\x1b]52;c;eA==\a\r\n", {"\x1b]2;x\x1b]52;c;eA=="}, 2},
+      {"OscEndedByBell", "\x1b]2;x\a\x1b]52;c;eA==\a\r\n", {"\x1b]2;x\x1b]52;c;eA=="}, 1},  // two bells at once ring once
       {"DcsApcPmSos", kDcs + "\r\n", {kDcs}},
       {"C1Bytes", kC1 + "\r\n", {kC1}},
       {"InvalidAndC1Utf8", kInvalidUtf8 + "\r\n", {kInvalidUtf8}},
