@@ -89,14 +89,14 @@ function describe(text) {
   return words.length > 150 ? `${words.slice(0, 150).replace(/\s+\S*$/, '')}…` : words;
 }
 
-// The text's lines as the viewer shows them, one anchor per line; the two lines the viewer
-// adds after the text (a blank one and its end message) are shown but not searched.
+// The text's lines as the viewer shows them, each after an empty anchor (#L1, #L2, ...): the
+// search index keeps every anchor with its text, so an empty one costs it no copy of the line.
+// The two lines the viewer adds after the text (a blank one and its end message) are shown but
+// not searched.
 function textLines(text) {
   const last = text.lines.length - 2;
-  return text.lines.map((line, i) => {
-    const ignored = i >= last ? ' data-pagefind-ignore' : '';
-    return `<span id="L${i + 1}"${ignored}>${escapeHtml(line)}</span>`;
-  }).join('\n');
+  const lines = text.lines.map((line, i) => `<span id="L${i + 1}"></span>${escapeHtml(line)}`);
+  return `${lines.slice(0, last).join('\n')}\n<span data-pagefind-ignore>${lines.slice(last).join('\n')}</span>`;
 }
 
 function textPage(issue, data, index, siteUrl) {
@@ -180,6 +180,7 @@ function searchPage(siteUrl) {
 <p id="needs-js">La ricerca ha bisogno di JavaScript: attivalo, oppure sfoglia i sommari dalla <a href="index.html">pagina iniziale</a>.</p>
 <p id="status" role="status"></p>
 <ol class="results" id="results"></ol>
+<p><button type="button" id="more" hidden>Altri risultati</button></p>
 </main>`,
   });
 }

@@ -19,7 +19,7 @@
       return match ? Number(match[1]) : 0;
     };
     const firstLineInView = () => {
-      for (const line of text.querySelectorAll('span[id]')) {
+      for (const line of text.querySelectorAll('span[id^=L]')) {
         if (line.getBoundingClientRect().bottom > 0) return Number(line.id.slice(1));
       }
       return 0;
@@ -39,6 +39,7 @@
   if (!results) return;
   const input = document.querySelector('form[role=search] input[type=search]');
   const status = document.getElementById('status');
+  const more = document.getElementById('more');
   document.getElementById('needs-js').hidden = true;
   let engine = null;
   let asked = 0;
@@ -46,7 +47,9 @@
   async function loadEngine() {
     if (!engine) {
       engine = import(new URL('pagefind/pagefind.js', root).href).then(async (pagefind) => {
-        await pagefind.options({ baseUrl: root.pathname, excerptLength: 24 });
+        // In the page's own thread: a worker would cost one more script to fetch.
+        await pagefind.options({ baseUrl: root.pathname, excerptLength: 24, noWorker: true });
+        await pagefind.init();
         return pagefind;
       });
     }
@@ -63,27 +66,33 @@
     return line;
   }
 
-  function show(list, query) {
-    results.replaceChildren();
-    for (const data of list) {
-      const item = document.createElement('li');
-      const link = document.createElement('a');
-      const line = lineOf(data);
-      link.href = line ? `${data.url}#${line}` : data.url;
-      link.textContent = data.meta.title || data.url;
-      const heading = document.createElement('h2');
-      heading.append(link);
-      const where = document.createElement('p');
-      where.className = 'where';
-      where.textContent = data.meta.issue || '';
-      const excerpt = document.createElement('p');
-      // Pagefind's excerpt is the page's own text, escaped, with the matches in <mark>.
-      excerpt.innerHTML = data.excerpt;
-      item.append(heading, where, excerpt);
-      results.append(item);
-    }
-    status.textContent = list.length === 0 ? `Nessun testo contiene «${query}».`
-      : list.length === 1 ? `Un testo contiene «${query}».` : `${list.length} testi contengono «${query}».`;
+  function resultItem(data) {
+    const item = document.createElement('li');
+    const link = document.createElement('a');
+    const line = lineOf(data);
+    link.href = line ? `${data.url}#${line}` : data.url;
+    link.textContent = data.meta.title || data.url;
+    const heading = document.createElement('h2');
+    heading.append(link);
+    const where = document.createElement('p');
+    where.className = 'where';
+    where.textContent = data.meta.issue || '';
+    const excerpt = document.createElement('p');
+    // Pagefind's excerpt is the page's own text, escaped, with the matches in <mark>.
+    excerpt.innerHTML = data.excerpt;
+    item.append(heading, where, excerpt);
+    return item;
+  }
+
+  // Each result's text is fetched only when it is shown: a page at a time.
+  const kPage = 5;
+  async function showFrom(found, from, ticket) {
+    const list = await Promise.all(found.slice(from, from + kPage).map((result) => result.data()));
+    if (ticket !== asked) return false;
+    results.append(...list.map(resultItem));
+    more.hidden = found.length <= from + kPage;
+    more.onclick = () => showFrom(found, from + kPage, ticket);
+    return true;
   }
 
   async function run(query) {
@@ -92,15 +101,19 @@
     if (!query) {
       results.replaceChildren();
       status.textContent = '';
+      more.hidden = true;
       return;
     }
     const pagefind = await loadEngine();
-    const search = await pagefind.search(query);
-    if (ticket !== asked) return;
-    const list = await Promise.all(search.results.map((result) => result.data()));
-    if (ticket !== asked) return;
-    show(list, query);
-    window.brugnafoSearched = { query, count: list.length, at: performance.now() };
+    // Keys typed in quick succession search once, for the word as it stands.
+    const search = await pagefind.debouncedSearch(query, {}, 50);
+    if (search === null || ticket !== asked) return;
+    const found = search.results;
+    results.replaceChildren();
+    if (!(await showFrom(found, 0, ticket))) return;
+    status.textContent = found.length === 0 ? `Nessun testo contiene «${query}».`
+      : found.length === 1 ? `Un testo contiene «${query}».` : `${found.length} testi contengono «${query}».`;
+    window.brugnafoSearched = { query, count: found.length, at: performance.now() };
   }
 
   const initial = new URLSearchParams(location.search).get('q') || '';
@@ -113,6 +126,7 @@
     event.preventDefault();
     run(input.value);
   });
-  input.addEventListener('focus', loadEngine, { once: true });
+  // The index is fetched as the page opens, so the first query waits for no download.
   if (initial) run(initial);
+  else loadEngine();
 })();

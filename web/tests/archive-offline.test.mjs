@@ -57,7 +57,7 @@ test('after one visit the pages and a reader opened once work with no network; a
 
     server.online = false;
     await page.goto(`${server.url}/numero8/K.html#L3`);
-    const lines = await page.$$eval('pre.text span[id]', (spans) => spans.length);
+    const lines = await page.$$eval('pre.text span[id^=L]', (spans) => spans.length);
     assert.ok(lines > 19, `${lines} lines`);
     assert.equal(await page.$eval('#L3', (span) => span.matches(':target')), true);
     await page.goto(`${server.url}/numero10/?from=offline`);

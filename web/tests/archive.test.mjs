@@ -44,8 +44,11 @@ async function openPage(path, { javaScript = true } = {}) {
   return page;
 }
 
-const textLines = (page) => page.$$eval('pre.text span[id]', (spans) =>
-  spans.map((span) => ({ id: span.id, text: span.textContent })));
+// The text's lines as the page shows them, each with the id of the anchor it starts with.
+const textLines = (page) => page.$eval('pre.text', (pre) => {
+  const ids = [...pre.querySelectorAll('span[id^=L]')].map((span) => span.id);
+  return pre.textContent.split('\n').map((text, i) => ({ id: ids[i], text }));
+});
 
 test('the front page shows each issue\'s title screen as its cover, its words as the alternative text', async () => {
   const page = await openPage('');
@@ -166,9 +169,11 @@ test('a line further down is the row the viewer scrolls in for it, and its ancho
   const rows = screenRows(oracle('issue10', [' ', 'End', 'm', ...Array(101).fill('Down')]));
   const page = await openPage('numero10/M.html#L120');
   const line = await page.$eval('#L120', (span) => ({
-    text: span.textContent, top: span.getBoundingClientRect().top, targeted: span.matches(':target'),
+    top: span.getBoundingClientRect().top, targeted: span.matches(':target'),
   }));
-  assert.equal(line.text, trimEnd(rows[19]));
+  const lines = await textLines(page);
+  assert.deepEqual(lines[119], { id: 'L120', text: trimEnd(rows[19]) });
+  assert.ok(lines.every((entry, i) => entry.id === `L${i + 1}`));
   assert.ok(line.targeted && line.top >= 0 && line.top < 60, JSON.stringify(line));
   assert.equal(await page.$eval('a.reader', (a) => a.getAttribute('href')), '../issue10/#M/120');
   await page.close();
@@ -182,14 +187,15 @@ test('the .txt beside a text page holds its lines as UTF-8, and the page links p
   assert.ok(txt.length > 100 && !txt.includes('\r'));
   const links = await page.$$eval('nav a', (as) => as.map((a) => [a.getAttribute('rel'), a.getAttribute('href')]));
   assert.deepEqual(links, [['prev', 'A.html'], [null, 'index.html'], ['next', 'C.html']]);
+  // Selected as a reader selects it, the text copies as the lines' Unicode glyphs.
   const selected = await page.evaluate(() => {
     const range = document.createRange();
-    range.selectNodeContents(document.getElementById('L1'));
+    range.selectNodeContents(document.querySelector('pre.text'));
     getSelection().removeAllRanges();
     getSelection().addRange(range);
     return getSelection().toString();
   });
-  assert.equal(selected, lines[0]);
+  assert.equal(selected.split('\n').map((line) => line.replace(/\s+$/, '')).join('\n'), lines.join('\n'));
   await page.close();
 });
 
@@ -212,6 +218,14 @@ async function search(page, query) {
   await page.type('input[type=search]', query);
   await page.waitForFunction((q) => window.brugnafoSearched && window.brugnafoSearched.query === q,
     { timeout: 10000 }, query);
+  // Results come five at a time; the button fetches the next ones.
+  while (!(await page.$eval('#more', (button) => button.hidden))) {
+    const shown = await page.$$eval('ol.results li', (items) => items.length);
+    await page.click('#more');
+    await page.waitForFunction((n) => document.querySelectorAll('ol.results li').length > n, {}, shown);
+  }
+  const count = await page.evaluate(() => window.brugnafoSearched.count);
+  assert.equal(await page.$$eval('ol.results li', (items) => items.length), count);
   return page.$$eval('ol.results li', (items) => items.map((item) => ({
     href: item.querySelector('a').getAttribute('href'),
     title: item.querySelector('a').textContent,
@@ -233,8 +247,8 @@ test('a search finds the texts that hold the word and only those, each at its li
   }
   await page.click('ol.results a');
   await page.waitForFunction(() => /#L\d+$/.test(location.hash));
-  const line = await page.evaluate(() => document.getElementById(location.hash.slice(1)).textContent);
-  assert.match(line, /gels[io]/i);
+  const at = await page.evaluate(() => Number(location.hash.slice(2)));
+  assert.match((await textLines(page))[at - 1].text, /gels[io]/i);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
