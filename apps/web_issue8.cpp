@@ -1,8 +1,8 @@
 // The issue-8 reader in the browser: its edition, printing to a download and the print dialog.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "apps/WebReaderMain.h"
-#include "editions/Editions.h"
 #include "backends/web/WebPrinterPort.h"
+#include "editions/Editions.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <string_view>
 
+#include "backends/terminal/TerminalRenderer.h"
 #include "fuzz/FuzzScript.h"
 #include "platform/Console.h"
+#include "platform/ConsoleHost.h"
 #include "platform/PlatformError.h"
-#include "backends/terminal/TerminalRenderer.h"
 #include "tests/screens/RenderedScreenCheck.h"
 #include "tests/screens/TerminalOutputGrammar.h"
-#include "platform/ConsoleHost.h"
 
 namespace {
 

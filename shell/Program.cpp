@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "platform/ErrorReport.h"
+#include "platform/FileStore.h"
 #include "platform/MemoryReserve.h"
 #include "platform/PlatformError.h"
-#include "platform/FileStore.h"
 #include "shell/ColourSettings.h"
 #include "shell/ContentsMenu.h"
 #include "shell/TitleScreen.h"

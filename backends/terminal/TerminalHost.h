@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/ConsoleHost.h"
 #include "backends/terminal/KeyDecoder.h"
 #include "backends/terminal/TerminalRenderer.h"
 #include "backends/terminal/TerminalSetup.h"
 #include "backends/terminal/TerminalSignals.h"
 #include "backends/terminal/TerminalSize.h"
+#include "platform/ConsoleHost.h"
 
 namespace brugnafo {
 

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "backends/web/WebBridge.h"
 #include "platform/Cp437.h"
 #include "platform/VgaPalette.h"
-#include "backends/web/WebBridge.h"
 
 namespace brugnafo {
 namespace {
@@ -88,8 +88,7 @@ void WebHost::ringBell() {
 }
 
 // The page keeps the last screen in view; there is no cursor to place below it.
-void WebHost::finish(const ScreenModel& screen, std::span<const RowShift> shifts,
-                     int) noexcept {
+void WebHost::finish(const ScreenModel& screen, std::span<const RowShift> shifts, int) noexcept {
   try {
     present(screen, shifts);
   } catch (...) {

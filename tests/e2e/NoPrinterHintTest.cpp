@@ -52,7 +52,8 @@ ReaderRun runIssue8(const std::string& printer, const std::function<void(PtyTerm
 
 // The reader's own terminal is never a printer, so P finds none on any machine.
 TEST(NoPrinterHintTest, ComesOnceAfterTheTerminalIsGivenBack) {
-  const ReaderRun run = runIssue8("/dev/tty", [](PtyTerminal& terminal) { terminal.typeText("p"); });
+  const ReaderRun run =
+      runIssue8("/dev/tty", [](PtyTerminal& terminal) { terminal.typeText("p"); });
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.givenBack);
   const std::size_t hint = run.output.find(kHint);

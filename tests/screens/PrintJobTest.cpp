@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "backends/printer/PrinterChoice.h"
 #include "editions/Editions.h"
 #include "platform/Console.h"
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
 #include "platform/ProgramEnd.h"
 #include "platform/TextBytes.h"
-#include "backends/printer/PrinterChoice.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 #include "state/ProgramState.h"

@@ -51,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RunEndTest, NoPrinterNoteNamesEveryWayAndTheManPage) {
   const std::string note = afterRunNote("issue8", RunEnd::printerAbort(68));
-  for (const char* part : {"BRUGNAFO_PRINTER", "cups:QUEUE", "lpadmin -d", "ENVIRONMENT in issue8(1)"}) {
+  for (const char* part :
+       {"BRUGNAFO_PRINTER", "cups:QUEUE", "lpadmin -d", "ENVIRONMENT in issue8(1)"}) {
     EXPECT_NE(note.find(part), std::string::npos) << part;
   }
 }
