@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { diskCopy, oracle, siteDir, sourceRoot } from './reader.mjs';
-import { generate } from '../site/generate.mjs';
+import { generate, siteAddress } from '../site/generate.mjs';
 
 test('cmake --install puts the static files under share/brugnafo/web', () => {
   const prefix = mkdtempSync(join(tmpdir(), 'brugnafo-web-install-'));
@@ -83,6 +83,15 @@ test('the Nu HTML checker finds no error in any page of the site', () => {
   const messages = JSON.parse(run.stderr).messages;
   assert.deepEqual(messages.map((m) => `${m.url}:${m.lastLine}: ${m.message}`), []);
   assert.equal(run.status, 0);
+});
+
+test('the site\'s address is written as a URL parser writes it', () => {
+  assert.equal(siteAddress('https://archivio.example.org/brugnafo'), 'https://archivio.example.org/brugnafo/');
+  assert.equal(siteAddress('http://127.0.0.1:8000'), 'http://127.0.0.1:8000/');
+  assert.equal(siteAddress('https://x.example/a b/?q=1#f'), 'https://x.example/a%20b/');
+  assert.equal(siteAddress('https://x.example/\nSitemap: evil'), 'https://x.example/Sitemap:%20evil/');
+  assert.throws(() => siteAddress('javascript:alert(1)'));
+  assert.throws(() => siteAddress('archivio'));
 });
 
 test('a text missing from the disk gets a page in the reader\'s own words', () => {
