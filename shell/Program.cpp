@@ -85,10 +85,11 @@ RunEnd runProgram(ProgramState& state) {
 }
 
 RunEnd runReader(const Edition& edition, Console& console, const std::string& folder,
-                 TextPrinting* printing) {
+                 TextPrinting* printing, const std::function<void(const ProgramState&)>& started) {
   try {
     FileStore files(folder);
     ProgramState state(edition, console, files, printing);
+    if (started) started(state);
     return runProgram(state);
   } catch (const PlatformError& error) {
     return RunEnd::failed(errorReportLine(error));

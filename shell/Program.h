@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/ProgramEnd.h"
@@ -14,10 +15,12 @@ namespace brugnafo {
 // terminal gone, or a new start asked for.
 RunEnd runProgram(ProgramState& state);
 
-// Opens the disk in `folder` and runs the reader on it. A folder that cannot be opened, or a
-// failure no report covers, ends the run as Failed.
+// Opens the disk in `folder` and runs the reader on it; `started`, when given, sees the state
+// before the run begins. A folder that cannot be opened, or a failure no report covers, ends
+// the run as Failed.
 RunEnd runReader(const Edition& edition, Console& console, const std::string& folder,
-                 TextPrinting* printing);
+                 TextPrinting* printing,
+                 const std::function<void(const ProgramState&)>& started = {});
 
 void startUp(ProgramState& state);
 // Empties the line table: every slot reads empty and its text is let go.

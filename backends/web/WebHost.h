@@ -23,6 +23,9 @@ class WebHost final : public ConsoleHost {
   // Restart once the page has asked for a new start in the middle of a run.
   HostEnd ended() const override { return restartAsked_ ? HostEnd::Restart : HostEnd::None; }
 
+  // The name of the file being read, handed to the page with each screen; null for none.
+  void follow(const std::string* currentFile) { currentFile_ = currentFile; }
+
   // The folder in the in-memory file system that holds the disk to read.
   std::string diskDirectory();
   // Keeps the last screen, tells the page the run has ended and waits for a new start.
@@ -34,6 +37,8 @@ class WebHost final : public ConsoleHost {
   ScreenModel shown_;
   bool anyShown_ = false;
   bool restartAsked_ = false;
+  const std::string* currentFile_ = nullptr;
+  std::string shownFile_;
 };
 
 // The rows of the screen as UTF-8 glyphs, one line each, trailing blanks dropped.

@@ -40,7 +40,7 @@ test('each edition page loads its own program', () => {
   for (const edition of ['issue8', 'issue10']) {
     const html = readFileSync(join(siteDir, edition, 'index.html'), 'utf8');
     assert.match(html, new RegExp(`data-edition="${edition}"`));
-    assert.match(html, new RegExp(`<script src="${edition}.js"></script>`));
+    assert.match(html, new RegExp(`<link rel="preload" href="${edition}.js" as="script">`));
     assert.doesNotMatch(html, /@EDITION@/);
   }
 });
