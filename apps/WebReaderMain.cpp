@@ -53,8 +53,7 @@ void webReaderMain(const Edition& edition, const OtherEdition& other, TextPrinti
     // A new start asked for in the middle of a run begins at once.
     if (end.way == RunEnd::Way::Restart) continue;
     if (end.way == RunEnd::Way::Failed) {
-      std::fprintf(stderr, "%s: %s
-", edition.name.c_str(), end.message.c_str());
+      std::fprintf(stderr, "%s: %s\n", edition.name.c_str(), end.message.c_str());
     }
     console.finish();
     host.waitForRestart(exitStatusOf(end));
