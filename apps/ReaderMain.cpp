@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/CommandLine.h"
 #include "backends/sound/SoundFactory.h"
 #include "backends/terminal/TerminalHost.h"
 #include "platform/Console.h"
+#include "platform/Disk.h"
 #include "platform/PlatformError.h"
 #include "platform/ProgramEnd.h"
 #include "shell/Program.h"
@@ -56,8 +59,9 @@ std::string afterRunNote(const std::string& program, const RunEnd& end) {
 
 int readerMain(const Edition& edition, int argc, char** argv, TextPrinting* printing) {
   const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  std::unique_ptr<Disk> disk;  // opened and checked before the terminal is touched
   if (const int status = answerCommandLine(line, edition.name, printing != nullptr,
-                                           BRUGNAFO_VERSION, stdout, stderr);
+                                           BRUGNAFO_VERSION, stdout, stderr, disk);
       status >= 0) {
     return status;
   }
@@ -72,7 +76,7 @@ int readerMain(const Edition& edition, int argc, char** argv, TextPrinting* prin
   const int savedStderr = silenceStderr();
   auto sound = openSoundDevice();
   Console console(*terminal, *sound);
-  const RunEnd end = runReader(edition, console, line.folder, printing);
+  const RunEnd end = runReader(edition, console, std::move(disk), printing);
   sound.reset();
   console.finish();
   restoreStderr(savedStderr);

@@ -40,8 +40,7 @@ void startUp(ProgramState& state) {
 }
 
 void clearLineTable(ProgramState& state) {
-  // Every slot from 1 up reads empty afterwards, and the text is let go; counting its lines
-  // first would only read it to the end.
+  // Every slot from 1 up reads empty afterwards, and the text's memory is let go.
   state.lineTable.clear();
 }
 
@@ -84,10 +83,15 @@ RunEnd runProgram(ProgramState& state) {
   return endedInReport ? *endedInReport : RunEnd::errorReport(failure->code());
 }
 
-RunEnd runReader(const Edition& edition, Console& console, const std::string& folder,
-                 TextPrinting* printing, const std::function<void(const ProgramState&)>& started) {
+namespace {
+
+// Makes the disk's file store with `openFiles` and runs on it; the one place a run that never
+// started, or failed past every report, is caught.
+template <typename OpenFiles>
+RunEnd runOn(const Edition& edition, Console& console, OpenFiles openFiles, TextPrinting* printing,
+             const std::function<void(const ProgramState&)>& started) {
   try {
-    FileStore files(folder);
+    FileStore files = openFiles();
     ProgramState state(edition, console, files, printing);
     if (started) started(state);
     return runProgram(state);
@@ -96,6 +100,20 @@ RunEnd runReader(const Edition& edition, Console& console, const std::string& fo
   } catch (const std::exception& error) {
     return RunEnd::failed(std::string("unexpected failure: ") + error.what());
   }
+}
+
+}  // namespace
+
+RunEnd runReader(const Edition& edition, Console& console, std::unique_ptr<Disk> disk,
+                 TextPrinting* printing, const std::function<void(const ProgramState&)>& started) {
+  return runOn(
+      edition, console, [&disk] { return FileStore(std::move(disk)); }, printing, started);
+}
+
+RunEnd runReader(const Edition& edition, Console& console, const std::string& folder,
+                 TextPrinting* printing, const std::function<void(const ProgramState&)>& started) {
+  return runOn(
+      edition, console, [&folder] { return FileStore(folder); }, printing, started);
 }
 
 }  // namespace brugnafo

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "platform/Disk.h"
 #include "platform/ProgramEnd.h"
 #include "state/ProgramState.h"
 
@@ -15,9 +17,12 @@ namespace brugnafo {
 // terminal gone, or a new start asked for.
 RunEnd runProgram(ProgramState& state);
 
-// Opens the disk in `folder` and runs the reader on it; `started`, when given, sees the state
+// Runs the reader on `disk`, or on the folder `folder`; `started`, when given, sees the state
 // before the run begins. A folder that cannot be opened, or a failure no report covers, ends
 // the run as Failed.
+RunEnd runReader(const Edition& edition, Console& console, std::unique_ptr<Disk> disk,
+                 TextPrinting* printing,
+                 const std::function<void(const ProgramState&)>& started = {});
 RunEnd runReader(const Edition& edition, Console& console, const std::string& folder,
                  TextPrinting* printing,
                  const std::function<void(const ProgramState&)>& started = {});
