@@ -39,8 +39,8 @@ namespace brugnafo {
 // 4. restore() at the end writes a last frame (none when it leaves the alternate screen, which
 //    would hide it at once) and the same bytes, then the saved settings.
 //
-// Throws ProgramEnd::terminalLost() from collectKeys, wait, present and ringBell when the terminal
-// is gone (end of input, hang-up, a failed write).
+// When the terminal is gone (end of input, hang-up, a failed write) ended() says so and the
+// calls do nothing from then on.
 class TerminalHost final : public ConsoleHost {
  public:
   ~TerminalHost() override;
@@ -52,6 +52,9 @@ class TerminalHost final : public ConsoleHost {
   void present(const ScreenModel& screen, std::span<const RowShift> shifts) override;
   void wait(double deadline, KeyQueue& keys) override;
   void ringBell() override;
+  void finish(const ScreenModel& screen, std::span<const RowShift> shifts,
+              int cursorRow) noexcept override;
+  HostEnd ended() const override { return lost_ ? HostEnd::TerminalLost : HostEnd::None; }
 
   // Gives the terminal back at the end of the program, whatever the end: shows `screen` as it
   // stands, resets the scrolling region and the colours, and keeps the last screen in view with
@@ -81,10 +84,6 @@ class TerminalHost final : public ConsoleHost {
   void writeOut(const std::string& bytes);
   bool writeQuietly(const std::string& bytes) noexcept;
 
-  // Bells closer together than this ring once: a text full of bell characters must not
-  // drown the terminal in bells.
-  static constexpr double kBellInterval = 0.1;
-
   int inputFd_;
   int outputFd_;
   TerminalCapabilities capabilities_;
@@ -101,7 +100,7 @@ class TerminalHost final : public ConsoleHost {
   std::string lastRestoreBytes_;  // what the signal path writes, as last set
   std::string restoreScratch_;    // where the next restore bytes are made
   double escPendingSince_ = 0;
-  double lastBell_ = -kBellInterval;
+  bool lost_ = false;
   bool restored_ = false;
   bool justRead_ = false;  // wait() read input, and nothing has asked for keys since
 };
