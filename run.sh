@@ -21,8 +21,26 @@ case "$edition" in
   *) usage ;;
 esac
 
+# The web port's check, as tools/serve-web makes it; a machine without Python yet gets the same
+# check from the shell, so that it too refuses before installing anything.
+check_web_port() {
+  if command -v python3 >/dev/null; then
+    "$root/tools/serve-web" --check-port
+    return
+  fi
+  local text="${BRUGNAFO_WEB_PORT:-8000}"
+  if ! [[ "$text" =~ ^[0-9]{1,5}$ ]] || [ "$((10#$text))" -lt 1 ] || [ "$((10#$text))" -gt 65535 ]; then
+    echo "serve-web: BRUGNAFO_WEB_PORT=$(printf %q "$text") is not a port: give a number from 1 to 65535" >&2
+    exit 1
+  fi
+  if (exec 3<>"/dev/tcp/127.0.0.1/$((10#$text))") 2>/dev/null; then
+    echo "serve-web: port $((10#$text)) is in use; set BRUGNAFO_WEB_PORT to pick another" >&2
+    exit 1
+  fi
+}
+
 if [ "$edition" = web ]; then
-  "$root/tools/serve-web" --check-port
+  check_web_port
   "$root/tools/install-deps" --web
   # The canonical links and the sitemap name the address it is served from.
   site="$("$root/web/build" --site-url "http://127.0.0.1:${BRUGNAFO_WEB_PORT:-8000}/")"
@@ -70,6 +88,24 @@ if [ "$edition" = issue8 ]; then
       echo "$0: note: issue8 prints through the print service (CUPS), which is not running, so P" \
         "cannot print; $fix; or set BRUGNAFO_PRINTER (README, \"Printing\"; man issue8)" >&2
     fi
+  fi
+fi
+
+# The tones go through ALSA, and silently when no sound device opens: a note says so before the
+# start when there is none (no /dev/snd/pcm*, no sound server socket), or none this user may open.
+sound_devices=(/dev/snd/pcm*)
+sound_server=false
+for socket_path in "${XDG_RUNTIME_DIR:-/run/user/$(id -u)}"/{pulse/native,pipewire-0}; do
+  [ -S "$socket_path" ] && sound_server=true
+done
+if [ "${BRUGNAFO_SOUND:-}" != off ] && [ -z "${BRUGNAFO_SOUND_DEVICE:-}" ] && ! $sound_server; then
+  if [ ! -e "${sound_devices[0]}" ]; then
+    echo "$0: note: no sound device (no /dev/snd/pcm*), so the tones are not heard (their timing" \
+      "stays); BRUGNAFO_SOUND=off starts without this note" >&2
+  elif ! (for device in "${sound_devices[@]}"; do [ -r "$device" ] && [ -w "$device" ] && exit 0; done
+          exit 1); then
+    echo "$0: note: this user may not open the sound devices in /dev/snd, so the tones are not" \
+      "heard; sudo adduser $(id -un) audio, then log in again (or BRUGNAFO_SOUND=off)" >&2
   fi
 fi
 
