@@ -1,10 +1,12 @@
 // Text file access on one disk: names looked up as DOS does, the creating probe, the line rule.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/FileStore.h"
 
 #include <algorithm>
 #include <limits>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "platform/PlatformError.h"
 

@@ -1,4 +1,5 @@
 // Text file access on one disk: names looked up as DOS does, the creating probe, the line rule.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

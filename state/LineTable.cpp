@@ -1,4 +1,5 @@
 // The line table: a text packed in place into its display lines, and where each begins.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "state/LineTable.h"
 
 #include <limits>

@@ -1,4 +1,5 @@
 // The display lines of the text being viewed, held in memory as the text was read.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

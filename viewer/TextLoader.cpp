@@ -1,4 +1,5 @@
 // Text loading: the probe, then the text read whole into the line table.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "viewer/TextLoader.h"
 
 #include "viewer/MissingFileNotice.h"
