@@ -63,8 +63,8 @@ void FileStore::openLines(const std::string& name) {
   lines_.emplace(lineBytes_, name);
 }
 
-std::string FileStore::readText(const std::string& name) {
-  return disk_->readFile(lookUp(name, "openLines"), "openLines");
+std::string FileStore::readText(const std::string& name, std::uint64_t most) {
+  return disk_->readFile(lookUp(name, "openLines"), "openLines", most);
 }
 
 void FileStore::closeFile() noexcept {

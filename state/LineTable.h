@@ -16,6 +16,8 @@ namespace brugnafo {
 class LineTable {
  public:
   static constexpr int kDisplayWidth = 80;
+  // The longest text the table indexes (its offsets are of 32 bits).
+  static constexpr std::uint64_t kLargestText = 0xFFFFFFFFu;
 
   // Takes the whole text `bytes` by the line rule as the table's text, in place of any before;
   // `subject` names it in error reports. A line too long raises error 14 and leaves the table

@@ -9,7 +9,9 @@ namespace brugnafo {
 
 void loadText(ProgramState& state) {
   // Read whole and closed before the viewer waits for its first key.
-  state.lineTable.load(state.files.readText(state.currentFile), state.currentFile);
+  // A text the table cannot index is refused before it is read.
+  state.lineTable.load(state.files.readText(state.currentFile, LineTable::kLargestText),
+                       state.currentFile);
 }
 
 void viewText(ProgramState& state) {

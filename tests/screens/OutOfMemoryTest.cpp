@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -127,6 +128,24 @@ TEST(OutOfMemoryTest, TextTooLargeForMemoryEndsWithTheReportOfError7) {
     return reader.host.keyWaitScreens().size() == 2 ? 0 : 3;
   });
   EXPECT_EQ(result, 0) << "2: no report, 3: another key wait, 10 + n: status n";
+}
+
+// A text longer than the line table can index (a sparse file of 5 GiB) gets the same report at
+// once, before any of it is read.
+TEST(OutOfMemoryTest, TextBeyondWhatTheTableIndexesEndsWithTheReportUnread) {
+  ReaderFixture reader{issue10Edition()};
+  reader.disk.write("00", "");
+  std::filesystem::resize_file(reader.disk.path() / "00", 5ull << 30);
+  reader.host.type(" ", 1);
+  reader.host.type("x", 2);
+  EXPECT_EQ(reader.run(), 1);
+  const ScreenModel& screen = reader.screen();
+  bool report = false;
+  for (int row = 1; row < 25; ++row) {
+    report = report || (rowBytes(screen, row, 1, 25) == "Out of memory in viewText" &&
+                        rowBytes(screen, row + 1, 1, 31) == "Hit any key to return to system");
+  }
+  EXPECT_TRUE(report) << testing::screenGlyphs(screen);
 }
 
 TEST(OutOfMemoryTest, ALongLineThatFindsNoMemoryEndsWithError7InReadLine) {
