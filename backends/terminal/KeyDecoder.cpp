@@ -1,8 +1,10 @@
-// Key decoding: a byte-at-a-time state machine over escape sequences and UTF-8, with key tables.
+// Key decoding: a byte-at-a-time state machine over escape sequences and UTF-8.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/terminal/KeyDecoder.h"
 
 #include <array>
 
+#include "backends/terminal/KeyTables.h"
 #include "platform/Cp437.h"
 #include "platform/Utf8.h"
 
@@ -10,95 +12,7 @@ namespace brugnafo {
 namespace {
 
 constexpr std::size_t kMaxSequence = 32;  // longer sequences are swallowed without being kept
-constexpr unsigned char kShiftTab = 15;
-constexpr unsigned char kCtrlAt = 3;  // what the PC gives for NUL (Ctrl-@, Ctrl-2)
-
-struct FinalKey {
-  char final;
-  unsigned char scanCode;
-};
-
-// CSI and SS3 sequences that end in a letter, with any parameters: CSI 1;5A is Ctrl-Up.
-constexpr std::array<FinalKey, 15> kLetterKeys = {{
-    {'A', ScanCode::Up},
-    {'B', ScanCode::Down},
-    {'C', ScanCode::Right},
-    {'D', ScanCode::Left},
-    {'H', ScanCode::Home},
-    {'F', ScanCode::End},
-    {'P', ScanCode::F1},
-    {'Q', ScanCode::F1 + 1},
-    {'R', ScanCode::F1 + 2},
-    {'S', ScanCode::F1 + 3},
-    {'Z', kShiftTab},
-    {'a', ScanCode::Up},  // rxvt: CSI a-d with Shift, SS3 a-d with Ctrl
-    {'b', ScanCode::Down},
-    {'c', ScanCode::Right},
-    {'d', ScanCode::Left},
-}};
-
-struct NumberKey {
-  int number;
-  unsigned char scanCode;
-};
-
-// CSI n ~ (and rxvt's CSI n $, n ^, n @ with Shift, Ctrl, both).
-constexpr std::array<NumberKey, 20> kNumberKeys = {{
-    {1, ScanCode::Home},    {2, ScanCode::Insert},   {3, ScanCode::Delete},  {4, ScanCode::End},
-    {5, ScanCode::PageUp},  {6, ScanCode::PageDown}, {7, ScanCode::Home},    {8, ScanCode::End},
-    {11, ScanCode::F1},     {12, ScanCode::F1 + 1},  {13, ScanCode::F1 + 2}, {14, ScanCode::F1 + 3},
-    {15, ScanCode::F1 + 4}, {17, ScanCode::F1 + 5},  {18, ScanCode::F1 + 6}, {19, ScanCode::F1 + 7},
-    {20, ScanCode::F1 + 8}, {21, ScanCode::F1 + 9},  {23, ScanCode::F11},    {24, ScanCode::F12},
-}};
-
-// Alt with a key other than a letter or digit, as the PC's keyboard codes them.
-constexpr std::array<FinalKey, 15> kAltOtherKeys = {{
-    {'-', 130},
-    {'=', 131},
-    {'[', 26},
-    {']', 27},
-    {';', 39},
-    {'\'', 40},
-    {'`', 41},
-    {'\\', 43},
-    {',', 51},
-    {'.', 52},
-    {'/', 53},
-    {'\r', 28},    // Alt-Enter
-    {'\x7f', 14},  // Alt-Backspace
-    {'\b', 14},
-    {'\t', 165},  // Alt-Tab
-}};
-
-template <typename Table, typename Key>
-unsigned char lookUp(const Table& table, Key key) {
-  for (const auto& entry : table) {
-    if (entry.final == key) return entry.scanCode;
-  }
-  return ScanCode::Unknown;
-}
-
-unsigned char numberKey(int number) {
-  for (const auto& entry : kNumberKeys) {
-    if (entry.number == number) return entry.scanCode;
-  }
-  return ScanCode::Unknown;
-}
-
-// The PC's scan code for Alt with the key that types `ch` (0 for none).
-unsigned char altScanCode(std::uint8_t ch) {
-  static constexpr std::array<std::string_view, 3> kLetterRows = {"qwertyuiop", "asdfghjkl",
-                                                                  "zxcvbnm"};
-  static constexpr std::array<unsigned char, 3> kRowStarts = {16, 30, 44};
-  if (ch >= 'A' && ch <= 'Z') ch = static_cast<std::uint8_t>(ch - 'A' + 'a');
-  for (std::size_t row = 0; row < kLetterRows.size(); ++row) {
-    const auto at = kLetterRows[row].find(static_cast<char>(ch));
-    if (at != std::string_view::npos) return static_cast<unsigned char>(kRowStarts[row] + at);
-  }
-  if (ch >= '1' && ch <= '9') return static_cast<unsigned char>(120 + (ch - '1'));
-  if (ch == '0') return 129;
-  return lookUp(kAltOtherKeys, static_cast<char>(ch));
-}
+constexpr unsigned char kCtrlAt = 3;      // what the PC gives for NUL (Ctrl-@, Ctrl-2)
 
 bool isParameterByte(std::uint8_t b) {
   return b >= 0x30 && b <= 0x3F;
@@ -394,7 +308,7 @@ unsigned char KeyDecoder::controlSequenceScanCode() const {
     }
     return digits == 0 ? ScanCode::Unknown : numberKey(number);
   }
-  return lookUp(kLetterKeys, final);
+  return letterKey(final);
 }
 
 }  // namespace brugnafo
