@@ -3,6 +3,10 @@
 
 namespace brugnafo {
 
+// Whether the reserve is held: taken at the start (there may have been no room for it) and not
+// given back yet.
+bool memoryReserveHeld() noexcept;
+
 // Gives the reserve back; later calls do nothing.
 void releaseMemoryReserve() noexcept;
 

@@ -51,6 +51,10 @@ TerminalHost::TerminalHost(int inputFd, int outputFd, TerminalCapabilities capab
     decoder_.addSequence(bytes, scanCode);
   }
   signals_ = std::make_unique<TerminalSignals>(inputFd_, outputFd_, saved_, raw_);
+  if (const int error = signals_->pipeError(); error != 0) {
+    setupError_ = std::string("cannot make the signal pipe (pipe2): ") + std::strerror(error);
+    return;
+  }
   if (!signals_->installed()) {
     setupError_ = "the terminal is already in use by this program";
     return;

@@ -1,0 +1,92 @@
+// The readers under a shell's job control and under tight limits: an ending signal ends a
+// stopped reader, too little memory and too few file descriptors are said plainly.
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/EditionBinaries.h"
+#include "tests/e2e/PtyTerminal.h"
+
+namespace brugnafo::e2e {
+namespace {
+
+// The screen's rows joined by line ends, for a search and a readable failure.
+std::string screenOf(const PtyTerminal& terminal) {
+  std::string text;
+  for (const std::string& row : terminal.screenText()) text += row + "\n";
+  return text;
+}
+
+bool shows(const PtyTerminal& terminal, const std::string& text) {
+  return screenOf(terminal).find(text) != std::string::npos;
+}
+
+struct ShellAndLimitsTest : ::testing::TestWithParam<EditionBinary> {
+  ScratchDirectory disk;
+
+  ShellAndLimitsTest() { disk.copyFrom(std::string(BRUGNAFO_SOURCE_DIR) + "/disks/issue10"); }
+};
+
+// Ctrl-Z stops the reader; bash's kill sends SIGTERM and SIGCONT to the stopped job, and the
+// reader, now in the background, ends by SIGTERM without stopping again on SIGTTOU.
+TEST_P(ShellAndLimitsTest, KillOfAStoppedReaderInAnInteractiveShellEndsItWithStatus143) {
+  TerminalOptions options;
+  options.environment = {"PS1=$ ", "HISTFILE=/dev/null"};
+  PtyTerminal terminal(options);
+  terminal.start("/bin/bash", disk.path(), {"--norc", "--noprofile", "-i"});
+  ASSERT_TRUE(terminal.waitFor([&] { return shows(terminal, "$ "); })) << screenOf(terminal);
+  terminal.typeBytes(std::string(GetParam().path) + " .\r");
+  ASSERT_TRUE(terminal.waitForText(25, GetParam().promptColumn, GetParam().titlePrompt))
+      << screenOf(terminal);
+
+  terminal.typeBytes("\x1a");
+  ASSERT_TRUE(terminal.waitFor([&] { return shows(terminal, "Stopped"); })) << screenOf(terminal);
+  // wait -f waits for the job's end, not for its next change of state.
+  terminal.typeBytes("kill %1; wait -f %1; echo \"status=$?\"\r");
+  EXPECT_TRUE(terminal.waitFor([&] { return shows(terminal, "status=143"); }, 10))
+      << screenOf(terminal);
+  EXPECT_FALSE(shows(terminal, "tty output")) << screenOf(terminal);
+  // No job is left: the line after the command is its closing echo.
+  terminal.typeBytes("jobs; echo \"jobs=done\"\r");
+  ASSERT_TRUE(terminal.waitFor([&] { return shows(terminal, "\njobs=done "); }))
+      << screenOf(terminal);
+  const std::vector<std::string> rows = terminal.screenText();
+  std::size_t command = 0;
+  while (command < rows.size() && !rows[command].starts_with("$ jobs;")) ++command;
+  ASSERT_LT(command + 1, rows.size()) << screenOf(terminal);
+  EXPECT_TRUE(rows[command + 1].starts_with("jobs=done")) << screenOf(terminal);
+}
+
+struct LimitCase {
+  const char* limit;
+  const char* message;
+};
+
+// Under 8 MiB of address space there is no room for the reserve that the out-of-memory report
+// needs; with four descriptors the signal pipe cannot be made. Each says what failed.
+TEST_P(ShellAndLimitsTest, ATightLimitIsSaidPlainlyAndEndsWithStatusOne) {
+  const LimitCase cases[] = {
+      {"--as=8388608", ": Out of memory"},
+      {"--nofile=4", ": cannot make the signal pipe (pipe2): Too many open files"},
+  };
+  for (const LimitCase& limit : cases) {
+    SCOPED_TRACE(limit.limit);
+    PtyTerminal terminal;
+    terminal.start("/usr/bin/prlimit", disk.path(), {limit.limit, GetParam().path, "."});
+    const auto status = terminal.waitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+    EXPECT_TRUE(shows(terminal, std::string(GetParam().name) + limit.message))
+        << screenOf(terminal);
+    EXPECT_FALSE(shows(terminal, "terminate called")) << screenOf(terminal);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, ShellAndLimitsTest, ::testing::ValuesIn(kEditionBinaries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace brugnafo::e2e
