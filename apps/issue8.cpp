@@ -1,6 +1,8 @@
 // The issue-8 reader: its edition, with printing on the printer the environment names.
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "apps/ReaderMain.h"
 #include "editions/Editions.h"
@@ -14,5 +16,9 @@ int main(int argc, char** argv) {
   const std::unique_ptr<brugnafo::PrinterPort> port = brugnafo::openPrinterPortFromEnvironment();
   brugnafo::PrinterChannel channel(*port);
   brugnafo::PrintJob printing(channel);
-  return brugnafo::readerMain(brugnafo::issue8Edition(), argc, argv, &printing);
+  const int status = brugnafo::readerMain(brugnafo::issue8Edition(), argc, argv, &printing);
+  if (const std::string failure = brugnafo::printServiceFailure(); !failure.empty()) {
+    std::fprintf(stderr, "issue8: %s\n", failure.c_str());
+  }
+  return status;
 }

@@ -94,8 +94,7 @@ bool printPages(ProgramState& state, PrinterChannel& channel) {
 // the reserve are given back and the recovery ends the program with error 7.
 void printJob(ProgramState& state, PrinterChannel& channel) {
   try {
-    if (printPages(state, channel) &&
-        doRecovering(state.console, [&] { channel.finishJob(); })) {
+    if (printPages(state, channel) && doRecovering(state.console, [&] { channel.finishJob(); })) {
       return;
     }
     channel.cancelJob();

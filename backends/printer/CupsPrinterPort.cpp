@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kWaitStepSeconds = 0.1;
 constexpr const char* kJobName = "BRUGNAFO";
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;  // the job is held in blocks of 1 MiB
-constexpr std::size_t kLongestByte = 4;                    // a byte as UTF-8 takes at most this
+constexpr std::size_t kLongestByte = 4;                   // a byte as UTF-8 takes at most this
 constexpr std::size_t kUploadStep = 16 * 1024;
 
 // The IPP job-state values.
@@ -53,7 +53,8 @@ class Connection {
  public:
   Connection(const CupsLibrary& cups, double seconds)
       : cups_(cups),
-        silence_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds))),
+        silence_(
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds))),
         lastProgress_(Clock::now()) {
     cups.setPasswordCB2(refusePassword, nullptr);
     cups.setServer(nullptr);  // the server as the settings name it now, not as first read
@@ -134,8 +135,7 @@ ipp_t* newJobRequest(const CupsLibrary& cups, ipp_op_t operation, const std::str
 }
 
 bool succeeded(const CupsLibrary& cups, const IppMessage& response) {
-  return response.get() != nullptr &&
-         cups.statusCode(response.get()) <= IPP_STATUS_OK_CONFLICTING;
+  return response.get() != nullptr && cups.statusCode(response.get()) <= IPP_STATUS_OK_CONFLICTING;
 }
 
 // The error number of a request that failed with the status: 68 for no such queue, else 57.
@@ -151,8 +151,8 @@ int readQueueState(const Connection& service, const std::string& queue) {
   ipp_t* request = newPrinterRequest(cups, IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
   static const char* const kWanted[] = {"printer-state", "printer-state-reasons",
                                         "printer-is-accepting-jobs"};
-  cups.addStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3,
-                  nullptr, kWanted);
+  cups.addStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
+                  kWanted);
   const IppMessage response(cups, cups.doRequest(service.get(), request, "/"));
   if (response.get() == nullptr) return codeFromStatus(cups.lastError());
   const ipp_status_t status = cups.statusCode(response.get());
@@ -220,8 +220,7 @@ SendResult sendDocument(Connection& service, const std::string& queue, int id,
   for (const std::string& block : blocks) {
     for (std::size_t done = 0; done < block.size(); done += kUploadStep) {
       const std::size_t part = std::min(kUploadStep, block.size() - done);
-      if (cups.writeRequestData(service.get(), block.data() + done, part) !=
-          HTTP_STATUS_CONTINUE) {
+      if (cups.writeRequestData(service.get(), block.data() + done, part) != HTTP_STATUS_CONTINUE) {
         return SendResult::NoAnswer;
       }
       service.progressed();
@@ -238,12 +237,11 @@ JobFate askJobFate(Connection& service, const std::string& queue, int id) {
   const CupsLibrary& cups = service.cups();
   ipp_t* request = newJobRequest(cups, IPP_OP_GET_JOB_ATTRIBUTES, queue, id);
   static const char* const kWanted[] = {"job-state", "job-state-reasons"};
-  cups.addStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
-                  nullptr, kWanted);
+  cups.addStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
+                  kWanted);
   const IppMessage response(cups, cups.doRequest(service.get(), request, "/"));
   if (response.get() == nullptr) {
-    return cups.lastError() == IPP_STATUS_ERROR_NOT_FOUND ? JobFate::NotPrinted
-                                                          : JobFate::Unknown;
+    return cups.lastError() == IPP_STATUS_ERROR_NOT_FOUND ? JobFate::NotPrinted : JobFate::Unknown;
   }
   const ipp_status_t status = cups.statusCode(response.get());
   if (status == IPP_STATUS_ERROR_NOT_FOUND) return JobFate::NotPrinted;

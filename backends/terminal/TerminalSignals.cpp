@@ -92,7 +92,6 @@ void writeRestoreBytes() noexcept {
               TerminalSignals::kGiveBackMilliseconds);
 }
 
-
 // A disposition: `handler` with `flags`, blocking `mask` (none when null) while it runs.
 struct sigaction dispositionOf(void (*handler)(int), int flags, const sigset_t* mask) noexcept {
   struct sigaction action {};

@@ -73,9 +73,9 @@ struct CupsAnswerTest : ::testing::Test {
 
   std::unique_ptr<CupsProxy> proxy(CupsProxy::Answer answer, double delaySeconds = 0,
                                    double uploadBytesPerSecond = 0) {
-    return std::make_unique<CupsProxy>(service->folder(), service->socketPath(),
-                                       CupsProxy::Rules{kMarker, answer, delaySeconds,
-                                                        uploadBytesPerSecond});
+    return std::make_unique<CupsProxy>(
+        service->folder(), service->socketPath(),
+        CupsProxy::Rules{kMarker, answer, delaySeconds, uploadBytesPerSecond});
   }
 
   static CupsPrinterPort::Settings settings() {

@@ -172,11 +172,10 @@ void CupsProxy::run() {
         }
         if (pair.marked && rules_.answer == Answer::Drop && !pair.toClient.empty()) ended = true;
       }
-      const bool holding = !speaking_ && (pair.withheld || (pair.marked && rules_.answer ==
-                                                                               Answer::Delay &&
-                                                            now - pair.markedAt <
-                                                                std::chrono::duration<double>(
-                                                                    rules_.delaySeconds)));
+      const bool holding =
+          !speaking_ && (pair.withheld || (pair.marked && rules_.answer == Answer::Delay &&
+                                           now - pair.markedAt <
+                                               std::chrono::duration<double>(rules_.delaySeconds)));
       if (!ended && !holding && !pair.toClient.empty()) {
         sendAll(pair.client, pair.toClient.data(), pair.toClient.size());
         pair.toClient.clear();
