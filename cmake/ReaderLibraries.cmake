@@ -4,6 +4,7 @@
 # change here, and links only what its files include; tools/check-layers keeps the includes
 # pointing down:
 #   platform (core) <- backends/terminal, sound, printer, web (back ends, built by the includer)
+#   platform (core) <- backends/disk (the disks, built for both)
 #   platform        <- state <- viewer, printing <- shell <- apps;  state <- editions
 # SPDX-License-Identifier: GPL-2.0-or-later
 set(BRUGNAFO_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
@@ -18,6 +19,10 @@ endfunction()
 
 # The platform core: console, screen model, keys, files, errors, CP437. No device in it.
 brugnafo_library(brugnafo_platform platform/*.cpp)
+
+# The disks the texts are read from: a folder on the host, files held in memory.
+brugnafo_library(brugnafo_disk backends/disk/*.cpp)
+target_link_libraries(brugnafo_disk PUBLIC brugnafo_platform)
 
 # The program-wide state, the Edition schema and the line table.
 brugnafo_library(brugnafo_state state/*.cpp)

@@ -1,49 +1,55 @@
-// Text file access in one directory: the existence probe, and reading lines by the line rule.
+// Text file access on one disk: names looked up as DOS does, the creating probe, the line rule.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/Disk.h"
 #include "platform/LineScanner.h"
-#include "platform/TextFile.h"
+#include "platform/TextBytes.h"
 
 namespace brugnafo {
 
 class FileStore {
  public:
-  // Files are looked up by bare name in `directory`.
+  // Files are looked up by bare name on `disk`.
+  explicit FileStore(std::unique_ptr<Disk> disk);
+  // Files are looked up by bare name in the folder `directory` (with the folder back end,
+  // backends/disk/FolderDisk, which a program using this links).
   explicit FileStore(const std::string& directory = ".");
   ~FileStore();
   FileStore(const FileStore&) = delete;
   FileStore& operator=(const FileStore&) = delete;
 
+  // Every operation finds its file as DOS does: the name as written when the disk has it,
+  // otherwise the first name in byte order that differs from it only in the case of ASCII
+  // letters, otherwise the name as written (which the probe then creates).
+
   // Opens the file for reading and writing (read-only if it is write-protected or a running
-  // program), creating it empty in the directory itself when it does not exist, and returns its
-  // length. A name that is a link to nothing gives 0 and creates nothing. Only regular files are
-  // opened. The file stays open until closeFile.
+  // program), creating it empty when it does not exist, and returns its length. A name that is
+  // a link to nothing gives 0 and creates nothing. Only regular files are opened. The file
+  // stays open until closeFile.
   std::int32_t probeLength(const std::string& name);
-  // Opens an existing regular file for reading lines from its first byte.
+  // Reads an existing regular file whole and closes it; its lines are then taken from memory.
   void openLines(const std::string& name);
   // True at the physical end and at the first Ctrl-Z.
   bool atEnd();
   // The next line without its line end.
   std::string readLine();
-  // Closes the open file; does nothing when none is open.
+  // Closes the probed file and forgets the lines; does nothing when nothing is open.
   void closeFile() noexcept;
 
-  // Opens an existing regular file for reading by offset, apart from the file channel.
-  std::unique_ptr<TextFile> openText(const std::string& name);
+  // The whole existing regular file `name`, read and closed again.
+  std::unique_ptr<TextBytes> openText(const std::string& name);
 
   static constexpr std::size_t kLongestLine = LineScanner::kLongestLine;
 
  private:
-  int openExisting(const std::string& name, int access, const char* operation);
-  int openRegular(const std::string& name, const char* operation);
-  void adopt(int fd, const std::string& name);
+  std::string lookUp(const std::string& name, const char* operation);
 
-  int directoryFd_ = -1;
-  std::unique_ptr<TextFile> file_;
+  std::unique_ptr<Disk> disk_;
+  std::unique_ptr<TextBytes> lineBytes_;
   std::unique_ptr<LineScanner> lines_;
 };
 

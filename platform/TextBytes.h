@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace brugnafo {
 
@@ -26,12 +27,15 @@ class TextBytes {
 // A text held in memory.
 class MemoryTextBytes : public TextBytes {
  public:
-  explicit MemoryTextBytes(std::string bytes) : bytes_(std::move(bytes)) {}
+  explicit MemoryTextBytes(std::string bytes, std::string subject = {})
+      : bytes_(std::move(bytes)), subject_(std::move(subject)) {}
   std::size_t readAt(std::uint64_t offset, unsigned char* into, std::size_t size) override;
   std::uint64_t end() const override { return bytes_.size(); }
+  std::string subject() const override { return subject_; }
 
  private:
   std::string bytes_;
+  std::string subject_;
 };
 
 }  // namespace brugnafo

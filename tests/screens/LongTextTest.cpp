@@ -1,4 +1,5 @@
 // Long texts: shown whole to their end lines, status past 999, sample disks, changing files.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -239,10 +240,12 @@ TEST(SampleLongTextTest, EachLongTextEndsWithItsRealLastLines) {
 
 struct ChangeCase {
   const char* name;
-  int lines;                                                 // the text as it is opened
-  std::function<void(const std::filesystem::path&)> change;  // done while it is shown
-  int linesAfter;                                            // the text the viewer goes on with
+  std::function<void(const std::filesystem::path&)> change;  // done while the text is shown
 };
+
+// The text was read whole before it was shown: whatever happens to its file meanwhile, the
+// viewer goes on with the text as it was read.
+constexpr int kShownLines = 3000;
 
 std::vector<ChangeCase> changeCases() {
   auto cutTo = [](int lines) {
@@ -251,32 +254,34 @@ std::vector<ChangeCase> changeCases() {
     };
   };
   return {
-      {"Grows", 3000,
+      {"Grows",
        [](const std::filesystem::path& file) {
          std::ofstream(file, std::ios::binary | std::ios::app) << numberedText(3001, 3500);
-       },
-       3000},
-      {"ShrinksInsideWhatWasRead", 3000, cutTo(500), 500},
-      {"ShrinksPastWhatWasRead", 3000, cutTo(1500), 1500},
-      {"IsTruncatedToNothing", 3000, cutTo(0), 0},
-      {"IsReplaced", 3000,
+       }},
+      {"ShrinksNearItsStart", cutTo(500)},
+      {"ShrinksPastTheWindow", cutTo(1500)},
+      {"IsTruncatedToNothing", cutTo(0)},
+      {"IsReplaced",
        [](const std::filesystem::path& file) {
          const auto fresh = file.parent_path() / "fresh";
          std::ofstream(fresh, std::ios::binary) << "altro testo\r\n";
          std::filesystem::rename(fresh, file);
-       },
-       3000},
-      {"Vanishes", 3000, [](const std::filesystem::path& file) { std::filesystem::remove(file); },
-       3000},
+       }},
+      {"IsOverwrittenInPlace",
+       [](const std::filesystem::path& file) {
+         std::fstream(file, std::ios::binary | std::ios::in | std::ios::out)
+             << std::string(200000, 'z');
+       }},
+      {"Vanishes", [](const std::filesystem::path& file) { std::filesystem::remove(file); }},
   };
 }
 
 class ChangingTextTest : public ::testing::TestWithParam<ChangeCase> {};
 
-TEST_P(ChangingTextTest, GoesOnWithAConsistentTextToItsEndLines) {
+TEST_P(ChangingTextTest, GoesOnWithTheTextAsItWasRead) {
   const ChangeCase& c = GetParam();
   ReaderFixture reader{issue10Edition()};
-  reader.disk.write("T", numberedText(1, c.lines));
+  reader.disk.write("T", numberedText(1, kShownLines));
   ProgramState& state = *reader.state;
   state.currentFile = "T";
   loadText(state);
@@ -284,25 +289,20 @@ TEST_P(ChangingTextTest, GoesOnWithAConsistentTextToItsEndLines) {
   viewer.drawPage();
   for (int k = 0; k < 40; ++k) viewer.scrollOneLine(BandDirection::Down);
   c.change(reader.disk.path() / "T");
-  // Every row that comes in belongs to the text the viewer goes on with.
-  const std::int64_t lineCount = c.linesAfter + 2;
-  std::int64_t downs = 40;
-  while (reader.sound.tones().empty() && downs < c.lines + 10) {
+  // Every row that comes in belongs to the text as it was read.
+  const std::int64_t lineCount = kShownLines + 2;
+  while (reader.sound.tones().empty() && viewer.scrollOffset() < lineCount + 10) {
     viewer.scrollOneLine(BandDirection::Down);
     if (!reader.sound.tones().empty()) break;
-    ++downs;
     const std::int64_t slot = viewer.scrollOffset() + 19;
-    if (slot > 40 + 19) {
-      ASSERT_EQ(rowBytes(reader.screen(), 20), padded(slotOf(slot, c.linesAfter)))
-          << "slot " << slot;
-    }
+    ASSERT_EQ(rowBytes(reader.screen(), 20), padded(slotOf(slot, kShownLines))) << "slot " << slot;
   }
-  EXPECT_EQ(viewer.scrollOffset(), std::max<std::int64_t>(lineCount, 40));
+  EXPECT_EQ(viewer.scrollOffset(), lineCount);
   ASSERT_EQ(reader.sound.tones().size(), 1u);
   EXPECT_EQ(reader.sound.tones()[0].hz, 300);
   // From the top again the page is that text's first page.
   viewer.drawPage();
-  EXPECT_EQ(windowMismatch(reader.screen(), 0, c.linesAfter), "");
+  EXPECT_EQ(windowMismatch(reader.screen(), 0, kShownLines), "");
   EXPECT_EQ(state.lineTable.lineCount(), lineCount);
 }
 

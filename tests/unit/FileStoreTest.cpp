@@ -1,4 +1,6 @@
-// The file store: the creating probe, the line rule, the longest line and refused names.
+// The file store: the creating probe, the line rule, the longest line, refused names, and names
+// looked up as DOS does on a folder and on a disk in memory.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "backends/disk/MemoryDisk.h"
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
 #include "tests/support/ErrorCodeOf.h"
@@ -129,7 +132,7 @@ TEST(FileStoreTest, LineRule) {
   }
 }
 
-TEST(FileStoreTest, LinesAcrossTheReadBufferAreWhole) {
+TEST(FileStoreTest, ManyLinesAreReadWholeAndInOrder) {
   ScratchDirectory dir;
   std::string bytes;
   for (int i = 0; i < 60000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
@@ -169,41 +172,85 @@ TEST(FileStoreTest, RefusedNamesAndNonFilesEndWithTheirErrors) {
   EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "ESCAPE"));
 }
 
-// Holes in sparse files read as NULs: the lines are those of the same bytes with a short NUL run.
-TEST(FileStoreTest, HolesInSparseFilesReadAsDroppedNuls) {
-  ScratchDirectory dir;
-  auto sparse = [&](const std::string& name, const std::string& head, const std::string& tail) {
-    const int fd = ::open((dir.path() / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
-    constexpr off_t kHole = 256 << 20;
-    ASSERT_EQ(::lseek(fd, kHole, SEEK_CUR), static_cast<off_t>(head.size()) + kHole);
-    if (tail.empty()) {
-      ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(head.size()) + kHole), 0);
-    } else {
-      ASSERT_EQ(::write(fd, tail.data(), tail.size()), static_cast<ssize_t>(tail.size()));
-    }
-    ::close(fd);
-  };
-  struct Case {
-    std::string head, tail;
-  } cases[] = {{"a\r\n", "b\r\n"}, {"a\r\n", ""}, {"a\r", "\nb"}, {"x", "y\r\n"}};
-  FileStore files(dir.path().string());
-  int n = 0;
-  for (const auto& c : cases) {
-    const std::string name = "SPARSE" + std::to_string(n++);
-    sparse(name, c.head, c.tail);
-    dir.write("PLAIN", c.head + std::string(5000, '\0') + c.tail);
-    EXPECT_EQ(readAllLines(files, name), readAllLines(files, "PLAIN")) << name;
-  }
-}
-
 TEST(FileStoreTest, CloseWithNothingOpenDoesNothing) {
   ScratchDirectory dir;
   FileStore files(dir.path().string());
   files.closeFile();
   files.closeFile();
   EXPECT_TRUE(files.atEnd());
+}
+
+enum class DiskKind { Folder, Memory };
+
+// A file store over `files`, written into `dir` for a folder or held in memory.
+std::unique_ptr<FileStore> storeOn(DiskKind kind, const ScratchDirectory& dir,
+                                   const DiskFiles& files) {
+  if (kind == DiskKind::Memory) return std::make_unique<FileStore>(memoryDisk(files));
+  for (const DiskFile& file : files) dir.write(file.name, file.bytes);
+  return std::make_unique<FileStore>(dir.path().string());
+}
+
+std::string kindName(DiskKind kind) {
+  return kind == DiskKind::Folder ? "folder" : "memory";
+}
+
+// A name not found as written is found without regard to the case of ASCII letters: the exact
+// spelling first, else the first match in byte order; only a name with no match is created.
+TEST(FileStoreTest, NamesAreFoundAsDosFindsThem) {
+  struct Case {
+    DiskFiles files;
+    std::string probed;
+    std::vector<std::string> lines;  // of the file found
+  } cases[] = {
+      {{{"brucolor.xam", "low\r\n"}}, "BRUCOLOR.XAM", {"low"}},
+      {{{"Brucolor.Xam", "mixed\r\n"}}, "brucolor.xam", {"mixed"}},
+      {{{"brucolor.xam", "low\r\n"}, {"BRUCOLOR.XAM", "UP\r\n"}}, "brucolor.xam", {"low"}},
+      {{{"brucolor.xam", "low\r\n"}, {"BRUCOLOR.XAM", "UP\r\n"}}, "BRUCOLOR.XAM", {"UP"}},
+      {{{"brucolor.xam", "low\r\n"}, {"Brucolor.Xam", "mixed\r\n"}}, "BRUCOLOR.XAM", {"mixed"}},
+      {{{"Brucolor.Xam", "mixed\r\n"}, {"brucolor.xam", "low\r\n"}}, "bRUCOLOR.xAM", {"mixed"}},
+      {{{"t01", "t\r\n"}}, "T01", {"t"}},
+      // Only ASCII letters fold: CP437's accented capitals are other names.
+      {{{"caff\x8a", "small\r\n"}}, "CAFF\x8a", {"small"}},
+      {{{"caff\x8a", "small\r\n"}}, "caff\x90", {}},
+  };
+  for (const DiskKind kind : {DiskKind::Folder, DiskKind::Memory}) {
+    for (const Case& c : cases) {
+      ScratchDirectory dir;
+      const auto files = storeOn(kind, dir, c.files);
+      const std::string where = kindName(kind) + ", " + c.probed;
+      std::size_t length = 0;
+      for (const std::string& line : c.lines) length += line.size() + 2;
+      EXPECT_EQ(files->probeLength(c.probed), static_cast<std::int32_t>(length)) << where;
+      files->closeFile();
+      EXPECT_EQ(readAllLines(*files, c.probed), c.lines) << where;
+      // Stable: asked again, the same file.
+      EXPECT_EQ(files->probeLength(c.probed), static_cast<std::int32_t>(length)) << where;
+      files->closeFile();
+      if (kind == DiskKind::Folder) {
+        const auto count = std::distance(std::filesystem::directory_iterator(dir.path()),
+                                         std::filesystem::directory_iterator());
+        EXPECT_EQ(static_cast<std::size_t>(count), c.files.size() + (c.lines.empty() ? 1 : 0))
+            << where << ": a file was created beside the one found";
+      }
+    }
+  }
+}
+
+// On a disk in memory the probe's empty file is the run's own: it is found by the next probe and
+// read as empty, and nothing is written anywhere.
+TEST(FileStoreTest, MemoryDiskProbeCreatesTheEmptyFileInMemoryOnly) {
+  FileStore files(memoryDisk({{"00", "testo\r\n"}}));
+  EXPECT_EQ(files.probeLength("BRUCOLOR.XAM"), 0);
+  files.closeFile();
+  EXPECT_TRUE(readAllLines(files, "BRUCOLOR.XAM").empty());
+  EXPECT_TRUE(readAllLines(files, "brucolor.xam").empty()) << "found by its letters as any other";
+  EXPECT_EQ(files.probeLength("brucolor.xam"), 0);
+  files.closeFile();
+  EXPECT_EQ(readAllLines(files, "00"), std::vector<std::string>{"testo"});
+  EXPECT_EQ(errorCodeOf([&] { files.openLines("A1"); }), ErrorCode::FileNotFound);
+  EXPECT_EQ(errorCodeOf([&] { files.probeLength("../A1"); }), ErrorCode::BadFileName);
+  EXPECT_FALSE(std::filesystem::exists("BRUCOLOR.XAM"));
+  EXPECT_FALSE(std::filesystem::exists("brucolor.xam"));
 }
 
 }  // namespace

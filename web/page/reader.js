@@ -38,6 +38,8 @@
   const touchPanel = document.getElementById('touch');
   const soundSwitch = document.getElementById('sound');
   const folderInput = document.getElementById('folder');
+  // Set here, not in the page: the attribute is no standard HTML, the property is what browsers read.
+  folderInput.webkitdirectory = true;
   const diskName = document.getElementById('disk-name');
 
   const cells = new Uint8Array(kColumns * kRows * 2);

@@ -1,19 +1,24 @@
-// The built web edition as files: what cmake --install puts where, and what each edition links.
+// The built web site as files: what cmake --install puts where, what each edition links, the
+// compressed copies, the build's options, the HTML checker and a text missing from a disk.
 // SPDX-License-Identifier: GPL-2.0-or-later
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { siteDir } from './reader.mjs';
+import { brotliDecompressSync, gunzipSync } from 'node:zlib';
+import { diskCopy, oracle, siteDir, sourceRoot } from './reader.mjs';
+import { generate } from '../site/generate.mjs';
 
 test('cmake --install puts the static files under share/brugnafo/web', () => {
   const prefix = mkdtempSync(join(tmpdir(), 'brugnafo-web-install-'));
   try {
     execFileSync('cmake', ['--install', dirname(siteDir), '--prefix', prefix], { stdio: 'pipe' });
     const web = join(prefix, 'share', 'brugnafo', 'web');
-    for (const file of ['index.html', 'reader.js', 'reader.css', 'font.js',
+    for (const file of ['index.html', 'reader.js', 'reader.css', 'font.js', 'cerca.html',
+      'sitemap.xml', 'sw.js', 'numero8/index.html', 'numero10/C.html', 'numero10/C.txt',
+      'numero8/copertina.png', 'pagefind/pagefind.js',
       'issue8/index.html', 'issue8/issue8.js', 'issue8/issue8.wasm', 'issue8/issue8.data',
       'issue10/index.html', 'issue10/issue10.js', 'issue10/issue10.wasm', 'issue10/issue10.data']) {
       assert.ok(existsSync(join(web, file)), file);
@@ -37,5 +42,73 @@ test('each edition page loads its own program', () => {
     assert.match(html, new RegExp(`data-edition="${edition}"`));
     assert.match(html, new RegExp(`<script src="${edition}.js"></script>`));
     assert.doesNotMatch(html, /@EDITION@/);
+  }
+});
+
+function filesUnder(dir) {
+  return readdirSync(dir, { recursive: true }).map(String)
+    .filter((file) => statSync(join(dir, file)).isFile());
+}
+
+test('every compressible file has a .gz and a .br beside it that unpack to its bytes', () => {
+  const files = filesUnder(siteDir);
+  const compressible = files.filter((file) => /\.(html|css|js|json|txt|xml|wasm|data)$/.test(file));
+  assert.ok(compressible.length > 100, `${compressible.length} files`);
+  for (const file of compressible) {
+    const bytes = readFileSync(join(siteDir, file));
+    assert.deepEqual(gunzipSync(readFileSync(join(siteDir, `${file}.gz`))), bytes, file);
+    assert.deepEqual(brotliDecompressSync(readFileSync(join(siteDir, `${file}.br`))), bytes, file);
+  }
+  // Pictures and Pagefind's fragments are compressed already.
+  assert.ok(!files.some((file) => /\.(png|pf_fragment)\.(gz|br)$/.test(file)));
+});
+
+test('web/build --help says how to build from the curator\'s own disks; a wrong option fails', () => {
+  const build = join(sourceRoot, 'web', 'build');
+  const help = execFileSync(build, ['--help'], { encoding: 'utf8' });
+  for (const option of ['--issue8 DISK', '--issue10 DISK', '--site-url URL']) assert.ok(help.includes(option), option);
+  for (const args of [['--issue8'], ['--issue10', '/nowhere/at/all'], ['--site-url', 'ftp://x/']]) {
+    const run = spawnSync(build, args, { encoding: 'utf8' });
+    assert.equal(run.status, 2, args.join(' '));
+    assert.match(run.stderr, /^web\/build: /, args.join(' '));
+  }
+});
+
+test('the Nu HTML checker finds no error in any page of the site', () => {
+  const jar = join(sourceRoot, 'web', 'node_modules', 'vnu-jar', 'build', 'dist', 'vnu.jar');
+  const pages = filesUnder(siteDir).filter((file) => file.endsWith('.html'));
+  assert.ok(pages.length >= 50, `${pages.length} pages`);
+  const run = spawnSync('java', ['-jar', jar, '--errors-only', '--format', 'json',
+    ...pages.map((file) => join(siteDir, file))], { encoding: 'utf8' });
+  const messages = JSON.parse(run.stderr).messages;
+  assert.deepEqual(messages.map((m) => `${m.url}:${m.lastLine}: ${m.message}`), []);
+  assert.equal(run.status, 0);
+});
+
+test('a text missing from the disk gets a page in the reader\'s own words', () => {
+  const disk = diskCopy('issue10', (dir) => rmSync(join(dir, 'SULLAGO')));
+  const out = mkdtempSync(join(tmpdir(), 'brugnafo-archive-'));
+  try {
+    const tool = join(dirname(siteDir), 'native', 'brugnafo-site-data');
+    for (const [edition, dir] of [['issue8', join(sourceRoot, 'disks', 'issue8')], ['issue10', disk.dir]]) {
+      execFileSync(tool, ['--edition', edition, '--disk', dir, '--out', join(out, edition)], { stdio: 'pipe' });
+    }
+    const files = oracle('issue10', []).files;
+    const letter = String.fromCharCode(65 + files.indexOf('SULLAGO'));
+    const notice = oracle('issue10', [' ', 'End', letter], { disk: disk.dir });
+    const words = String.fromCodePoint(...notice.glyphs.slice(0, 80).map((g) => notice.codePoints[g])).trimEnd();
+    assert.match(words, /^Il file \[SULLAGO\] non è presente sul disco\.$/);
+    const site = join(out, 'site');
+    mkdirSync(site);
+    generate({ site, siteUrl: 'https://archivio.invalid/', data: { issue8: join(out, 'issue8'), issue10: join(out, 'issue10') } });
+    const html = readFileSync(join(site, 'numero10', `${letter}.html`), 'utf8');
+    assert.ok(html.includes(`<pre class="text notice">${words}</pre>`), html);
+    assert.ok(!html.includes('data-pagefind-body'));
+    assert.ok(!existsSync(join(site, 'numero10', `${letter}.txt`)));
+    assert.ok(existsSync(join(site, 'numero10', 'A.txt')));
+    assert.match(readFileSync(join(site, 'sitemap.xml'), 'utf8'), /<loc>https:\/\/archivio\.invalid\/numero10\/V\.html<\/loc>/);
+  } finally {
+    disk.remove();
+    rmSync(out, { recursive: true, force: true });
   }
 });

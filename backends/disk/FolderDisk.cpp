@@ -1,0 +1,176 @@
+// A folder on the host as the reader's disk, through one directory descriptor (POSIX).
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "backends/disk/FolderDisk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/FileErrors.h"
+#include "platform/FileStore.h"
+#include "platform/PlatformError.h"
+
+namespace brugnafo {
+namespace {
+
+constexpr int kOpenFlags = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+
+bool refusesWriting(int error) {
+  return error == EACCES || error == EROFS || error == EPERM || error == ETXTBSY;
+}
+
+// Closes a descriptor when it goes out of scope, also when reading throws.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+class FolderDisk final : public Disk {
+ public:
+  explicit FolderDisk(const std::string& path) {
+    directoryFd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directoryFd_ < 0) raiseFileError(errno == ENOENT ? ENOTDIR : errno, "FileStore", path);
+  }
+  ~FolderDisk() override {
+    release();
+    ::close(directoryFd_);
+  }
+
+  std::vector<std::string> names() override {
+    std::vector<std::string> found;
+    const int fd = ::openat(directoryFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return found;
+    DIR* folder = ::fdopendir(fd);
+    if (folder == nullptr) {
+      ::close(fd);
+      return found;
+    }
+    try {
+      while (const dirent* entry = ::readdir(folder)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+          found.emplace_back(entry->d_name);
+        }
+      }
+    } catch (...) {
+      ::closedir(folder);
+      throw;
+    }
+    ::closedir(folder);
+    return found;
+  }
+
+  bool has(const std::string& name) override {
+    struct stat entry {};
+    return ::fstatat(directoryFd_, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+
+  std::uint64_t probe(const std::string& name) override {
+    release();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      int fd = openExisting(name, O_RDWR, "probeLength");
+      if (fd < 0 && refusesWriting(-fd)) fd = openExisting(name, O_RDONLY, "probeLength");
+      if (fd >= 0) return hold(fd);
+      if (fd != -ENOENT) raiseFileError(-fd, "probeLength", name);
+      // Missing: created empty in the folder itself, never through a link.
+      fd = ::openat(directoryFd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags,
+                    0666);
+      if (fd >= 0) return hold(fd);
+      if (errno != EEXIST) raiseFileError(errno, "probeLength", name);
+      // The name exists after all: a link to nothing is a missing text, anything else was made
+      // meanwhile and is looked at once more.
+      struct stat link {};
+      if (::fstatat(directoryFd_, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISLNK(link.st_mode)) {
+        return 0;
+      }
+    }
+    raisePlatformError(ErrorCode::PathFileAccessError, "probeLength", name);
+  }
+
+  void release() noexcept override {
+    if (heldFd_ >= 0) ::close(heldFd_);
+    heldFd_ = -1;
+  }
+
+  std::string readFile(const std::string& name, const char* operation) override {
+    const int opened = openExisting(name, O_RDONLY, operation);
+    if (opened < 0) raiseFileError(-opened, operation, name);
+    const Descriptor fd(opened);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) raiseFileError(errno, operation, name);
+    // Sized for the length it has now, with one byte more to find the end by; a file that
+    // grows meanwhile is read on to its end.
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 1);
+    std::size_t got = 0;
+    for (;;) {
+      if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+      const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+      if (n > 0) {
+        got += static_cast<std::size_t>(n);
+      } else if (n == 0) {
+        break;
+      } else if (errno != EINTR) {
+        raiseFileError(errno, "readLine", name);
+      }
+    }
+    bytes.resize(got);
+    return bytes;
+  }
+
+ private:
+  // Opens `name` when it names a regular file, following links. The type is looked at before
+  // the open, so a device, a pipe or a folder is never opened, and checked again on the open
+  // file in case the name was changed in between. -errno when the name is missing or the open
+  // is refused.
+  int openExisting(const std::string& name, int access, const char* operation) {
+    struct stat named {};
+    if (::fstatat(directoryFd_, name.c_str(), &named, 0) != 0) return -errno;
+    if (!S_ISREG(named.st_mode))
+      raisePlatformError(ErrorCode::PathFileAccessError, operation, name);
+    const int fd = ::openat(directoryFd_, name.c_str(), access | kOpenFlags);
+    if (fd < 0) return -errno;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
+        opened.st_ino != named.st_ino) {
+      ::close(fd);
+      raisePlatformError(ErrorCode::PathFileAccessError, operation, name);
+    }
+    return fd;
+  }
+
+  std::uint64_t hold(int fd) {
+    heldFd_ = fd;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size < 0) return 0;
+    return static_cast<std::uint64_t>(info.st_size);
+  }
+
+  int directoryFd_ = -1;
+  int heldFd_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<Disk> folderDisk(const std::string& path) {
+  return std::make_unique<FolderDisk>(path);
+}
+
+// The folder constructor of FileStore lives with the folder back end, so the portable core
+// holds no host call and a program that reads a folder links this back end.
+FileStore::FileStore(const std::string& directory) : FileStore(folderDisk(directory)) {}
+
+}  // namespace brugnafo

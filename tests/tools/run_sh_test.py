@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+# run.sh's refusals come first: a wrong argument, no terminal, no such disk, a bad or taken web
+# port are refused at once, before any package check, install or build. The project's run.sh and
+# tools are copied to a scratch folder whose PATH puts recording stand-ins for dpkg-query,
+# apt-get, cmake, npm and emcmake first, so a test sees every such step that was tried.
+# SPDX-License-Identifier: GPL-2.0-or-later
+import os
+import pty
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+STAND_INS = ["dpkg-query", "apt-get", "cmake", "npm", "emcmake", "sudo"]
+
+
+class RefusalOrderTest(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp()
+        self.root = os.path.join(self.scratch, "project")
+        os.makedirs(os.path.join(self.root, "tools"))
+        shutil.copy2(os.path.join(SOURCE, "run.sh"), self.root)
+        for tool in ["install-deps", "build-readers", "progress", "serve-web"]:
+            shutil.copy2(os.path.join(SOURCE, "tools", tool), os.path.join(self.root, "tools"))
+        shutil.copytree(os.path.join(SOURCE, "disks", "issue10"),
+                        os.path.join(self.root, "disks", "issue10"))
+        self.calls = os.path.join(self.scratch, "calls")
+        bin_dir = os.path.join(self.scratch, "bin")
+        os.makedirs(bin_dir)
+        for name in STAND_INS:
+            path = os.path.join(bin_dir, name)
+            with open(path, "w") as script:
+                # Says that every package is installed, and that every build fails.
+                script.write(f'#!/bin/sh\necho "{name} $*" >>"{self.calls}"\n'
+                             f'[ "{name}" = dpkg-query ] && printf "install ok installed"\n'
+                             f'[ "{name}" = dpkg-query ] && exit 0\nexit 1\n')
+            os.chmod(path, 0o755)
+        self.env = dict(os.environ, PATH=bin_dir + ":" + os.environ["PATH"], CI="true")
+        self.env.pop("BRUGNAFO_WEB_PORT", None)
+
+    def tearDown(self):
+        shutil.rmtree(self.scratch)
+
+    def run_script(self, arguments, stdin_terminal=True, stdout_terminal=True, env=None):
+        """run.sh's status, standard error and the stand-ins it called."""
+        if os.path.exists(self.calls):
+            os.remove(self.calls)
+        controller, terminal = pty.openpty()
+        try:
+            result = subprocess.run(
+                [os.path.join(self.root, "run.sh"), *arguments],
+                stdin=terminal if stdin_terminal else subprocess.DEVNULL,
+                stdout=terminal if stdout_terminal else subprocess.PIPE,
+                stderr=subprocess.PIPE, env=dict(self.env, **(env or {})), timeout=60)
+        finally:
+            os.close(terminal)
+            os.close(controller)
+        calls = []
+        if os.path.exists(self.calls):
+            with open(self.calls) as log:
+                calls = log.read().splitlines()
+        return result.returncode, result.stderr.decode(), calls
+
+    def test_refusals_come_before_any_install_or_build(self):
+        run = os.path.join(self.root, "run.sh")
+        cases = [
+            (["issue10"], False, True, {}, 1,
+             f"{run}: issue10 needs a terminal: standard input and output must both be a terminal\n"),
+            (["issue8"], True, False, {}, 1,
+             f"{run}: issue8 needs a terminal: standard input and output must both be a terminal\n"),
+            (["issue10", "/no/such/disk"], True, True, {}, 2,
+             f"{run}: /no/such/disk: no such folder, image or archive\n"),
+            (["issue10", "a", "b"], True, True, {}, 2,
+             f"usage: {run} [issue8|issue10 [DISK]] | {run} web\n"),
+            (["issue9"], True, True, {}, 2, f"usage: {run} [issue8|issue10 [DISK]] | {run} web\n"),
+            (["web", "x"], True, True, {}, 2, f"usage: {run} [issue8|issue10 [DISK]] | {run} web\n"),
+            (["web"], True, True, {"BRUGNAFO_WEB_PORT": "--cgi"}, 1,
+             "serve-web: BRUGNAFO_WEB_PORT='--cgi' is not a port: give a number from 1 to 65535\n"),
+            (["web"], True, True, {"BRUGNAFO_WEB_PORT": "0"}, 1,
+             "serve-web: BRUGNAFO_WEB_PORT='0' is not a port: give a number from 1 to 65535\n"),
+        ]
+        for arguments, stdin_terminal, stdout_terminal, env, status, message in cases:
+            with self.subTest(arguments=arguments, stdin=stdin_terminal, stdout=stdout_terminal,
+                              env=env):
+                self.assertEqual(self.run_script(arguments, stdin_terminal, stdout_terminal, env),
+                                 (status, message, []))
+
+    def test_a_taken_web_port_is_refused_before_the_build(self):
+        with socket.socket() as holder:
+            holder.bind(("127.0.0.1", 0))
+            holder.listen(1)
+            port = holder.getsockname()[1]
+            status, message, calls = self.run_script(["web"], env={"BRUGNAFO_WEB_PORT": str(port)})
+        self.assertEqual((status, calls), (1, []))
+        self.assertEqual(message, f"serve-web: port {port} is in use; set BRUGNAFO_WEB_PORT to "
+                                  f"pick another (for example BRUGNAFO_WEB_PORT={port + 1})\n")
+
+    def test_past_the_checks_it_installs_then_builds_and_shows_a_failed_build_log(self):
+        status, message, calls = self.run_script(["issue10"])
+        self.assertNotEqual(status, 0)
+        self.assertTrue(calls[0].startswith("dpkg-query "), calls)
+        self.assertNotIn("apt-get", " ".join(calls))  # every package is there
+        self.assertIn("cmake -S", calls[-1])
+        self.assertIn("Configuring the readers failed (status 1); its log, ", message)
+
+
+    def test_a_note_says_when_issue8_would_print_through_a_print_service_that_is_not_there(self):
+        note = (f"{os.path.join(self.root, 'run.sh')}: note: issue8 prints through the print service"
+                " (CUPS), which is not running, so P cannot print; ")
+        with socket.socket(socket.AF_UNIX) as service, socket.socket() as tcp_service:
+            listening = os.path.join(self.scratch, "cups.sock")
+            service.bind(listening)
+            service.listen(1)
+            tcp_service.bind(("127.0.0.1", 0))
+            tcp_service.listen(1)
+            tcp_port = tcp_service.getsockname()[1]
+            with socket.socket() as closed:
+                closed.bind(("127.0.0.1", 0))
+                closed_port = closed.getsockname()[1]
+            missing = os.path.join(self.scratch, "no-such.sock")
+            cases = [
+                ("issue8", {"CUPS_SERVER": missing, "BRUGNAFO_PRINTER": "cups"}, True),
+                ("issue8", {"CUPS_SERVER": missing, "BRUGNAFO_PRINTER": "cups:PDF"}, True),
+                ("issue8", {"CUPS_SERVER": f"127.0.0.1:{closed_port}", "BRUGNAFO_PRINTER": "cups"},
+                 True),
+                ("issue8", {"CUPS_SERVER": listening, "BRUGNAFO_PRINTER": "cups"}, False),
+                ("issue8", {"CUPS_SERVER": f"127.0.0.1:{tcp_port}", "BRUGNAFO_PRINTER": "cups"},
+                 False),
+                ("issue8", {"CUPS_SERVER": missing,
+                            "BRUGNAFO_PRINTER": os.path.join(self.scratch, "printout")}, False),
+                ("issue10", {"CUPS_SERVER": missing, "BRUGNAFO_PRINTER": "cups"}, False),
+            ]
+            if not os.path.exists("/dev/lp0"):  # unset: the default queue, as there is no port
+                cases.append(("issue8", {"CUPS_SERVER": missing, "BRUGNAFO_PRINTER": ""}, True))
+            for edition, env, noted in cases:
+                with self.subTest(edition=edition, env=env):
+                    _, message, calls = self.run_script([edition], env=env)
+                    first = message.splitlines()[0]
+                    self.assertEqual(first.startswith(note), noted, message)
+                    if noted:
+                        self.assertIn("or set BRUGNAFO_PRINTER (README, \"Printing\"; man issue8)",
+                                      first)
+                        self.assertRegex(first, r"sudo (service cups start|apt-get install cups)")
+                    self.assertTrue(calls[0].startswith("dpkg-query "), calls)  # then it goes on
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])

@@ -1,0 +1,261 @@
+#!/usr/bin/env python3
+# The static server tools/serve-web as a client meets it: the port rules, what it serves and
+# what it refuses, precompressed twins, cache lifetimes and the security headers.
+# SPDX-License-Identifier: GPL-2.0-or-later
+import gzip
+import http.client
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "serve-web")
+SCRIPT = b"console.log('lettura');\n" * 200
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def run_server(port_text, *arguments):
+    env = dict(os.environ, BRUGNAFO_WEB_PORT=port_text)
+    return subprocess.run([SERVER, *arguments], env=env, capture_output=True, text=True,
+                          timeout=20)
+
+
+class PortTest(unittest.TestCase):
+    def setUp(self):
+        self.site = tempfile.mkdtemp()
+        with open(os.path.join(self.site, "index.html"), "w") as page:
+            page.write("<!doctype html><title>t</title>\n")
+
+    def tearDown(self):
+        shutil.rmtree(self.site)
+
+    def test_a_port_is_a_number_from_1_to_65535(self):
+        for text in ["--cgi", "0", "65536", "99999", "-1", "8000x", " 8000", "80.0", "0x50",
+                     "८०००", "8000\n"]:
+            with self.subTest(port=text):
+                for arguments in [[self.site], ["--check-port"]]:
+                    result = run_server(text, *arguments)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(result.stdout, "")
+                    self.assertIn("BRUGNAFO_WEB_PORT=", result.stderr)
+                    self.assertIn("is not a port: give a number from 1 to 65535", result.stderr)
+                    self.assertNotIn("Traceback", result.stderr)
+
+    def test_a_port_in_use_is_refused_before_any_address_is_printed(self):
+        with socket.socket() as holder:
+            holder.bind(("127.0.0.1", 0))
+            holder.listen(1)
+            port = holder.getsockname()[1]
+            for arguments in [[self.site], ["--check-port"]]:
+                with self.subTest(arguments=arguments):
+                    result = run_server(str(port), *arguments)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(result.stdout, "")
+                    self.assertEqual(
+                        result.stderr,
+                        f"serve-web: port {port} is in use; set BRUGNAFO_WEB_PORT to pick another"
+                        f" (for example BRUGNAFO_WEB_PORT={port + 1})\n")
+
+    def test_a_free_port_passes_the_check(self):
+        result = run_server(str(free_port()), "--check-port")
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "", ""))
+
+    def test_a_folder_without_a_page_is_refused(self):
+        os.remove(os.path.join(self.site, "index.html"))
+        result = run_server(str(free_port()), self.site)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("holds no index.html", result.stderr)
+
+
+class ServingTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp()
+        site = cls.site = os.path.join(cls.scratch, "site")
+        os.makedirs(os.path.join(site, "issue8"))
+        os.makedirs(os.path.join(site, "empty"))
+        os.makedirs(os.path.join(site, "pagefind", "fragment"))
+        with open(os.path.join(cls.scratch, "secret.txt"), "w") as secret:
+            secret.write("not for the web\n")
+        files = {
+            "index.html": b"<!doctype html><title>casa</title>\n",
+            "issue8/index.html": b"<!doctype html><title>issue8</title>\n",
+            "reader.js": SCRIPT,
+            "stale.js": SCRIPT,
+            "reader.3f2a9c1b.js": SCRIPT,
+            "pagefind/fragment/it_4e2d2d6.pf_fragment": b"frammento",
+            "deadbeefcafe.css": b"body{}",
+            "font.wasm": b"\0asm\1\0\0\0",
+        }
+        for name, data in files.items():
+            with open(os.path.join(site, name), "wb") as out:
+                out.write(data)
+        # The twins as a build makes them: brotli's own tool, and gzip.
+        subprocess.run(["brotli", "-k", "-q", "11", os.path.join(site, "reader.js")], check=True)
+        for name in ["reader.js", "stale.js"]:
+            with open(os.path.join(site, name + ".gz"), "wb") as out:
+                out.write(gzip.compress(SCRIPT))
+        # A twin older than its file holds a former build: it is not sent.
+        old = time.time() - 3600
+        os.utime(os.path.join(site, "stale.js.gz"), (old, old))
+        os.symlink("/etc", os.path.join(site, "etc"))
+        os.symlink(os.path.join(cls.scratch, "secret.txt"), os.path.join(site, "secret.txt"))
+        os.symlink("../secret.txt", os.path.join(site, "issue8", "relative.txt"))
+        os.symlink("reader.js", os.path.join(site, "alias.js"))
+        cls.port = free_port()
+        cls.server = subprocess.Popen([SERVER, site], stdout=subprocess.PIPE, text=True,
+                                      env=dict(os.environ, BRUGNAFO_WEB_PORT=str(cls.port)))
+        cls.address_line = cls.server.stdout.readline()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.terminate()
+        cls.server.wait(timeout=10)
+        shutil.rmtree(cls.scratch)
+
+    def get(self, path, headers=None, method="GET"):
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        try:
+            connection.request(method, path, headers=headers or {})
+            response = connection.getresponse()
+            return response, response.read()
+        finally:
+            connection.close()
+
+    def test_the_address_is_printed_once_the_server_listens(self):
+        self.assertEqual(self.address_line,
+                         f"Serving the web edition at http://127.0.0.1:{self.port}/ (Ctrl-C stops)\n")
+        with socket.create_connection(("127.0.0.1", self.port), timeout=5):
+            pass
+
+    def test_every_answer_carries_the_security_headers(self):
+        for path in ["/", "/reader.js", "/nothing-here", "/etc/hostname"]:
+            with self.subTest(path=path):
+                response, _ = self.get(path)
+                policy = response.getheader("Content-Security-Policy")
+                self.assertIn("default-src 'self'", policy)
+                self.assertIn("script-src 'self' 'wasm-unsafe-eval'", policy)
+                self.assertIn("object-src 'none'", policy)
+                self.assertIn("frame-ancestors 'none'", policy)
+                self.assertEqual(response.getheader("X-Content-Type-Options"), "nosniff")
+                self.assertEqual(response.getheader("Referrer-Policy"), "no-referrer")
+
+    def test_only_files_under_the_site_are_served(self):
+        cases = [
+            ("/", 200, b"<!doctype html><title>casa</title>\n"),
+            ("/issue8/", 200, b"<!doctype html><title>issue8</title>\n"),
+            ("/alias.js", 200, SCRIPT),  # a link that stays inside
+            ("/etc/hostname", 404, b"Not found\n"),  # a linked folder outside
+            ("/secret.txt", 404, b"Not found\n"),  # a linked file outside
+            ("/issue8/relative.txt", 404, b"Not found\n"),
+            ("/../secret.txt", 404, b"Not found\n"),
+            ("/%2e%2e/secret.txt", 404, b"Not found\n"),
+            ("/issue8/%2e%2e%2f%2e%2e%2fsecret.txt", 404, b"Not found\n"),
+            ("/reader.js%00.html", 404, b"Not found\n"),
+            ("/%ff", 404, b"Not found\n"),
+            ("/empty/", 404, b"Not found\n"),  # a folder lists nothing
+            ("/issue8\\..\\reader.js", 404, b"Not found\n"),
+            ("reader.js", 404, b"Not found\n"),
+        ]
+        for path, status, body in cases:
+            with self.subTest(path=path):
+                response, data = self.get(path)
+                self.assertEqual((response.status, data), (status, body))
+
+    def test_a_folder_without_its_slash_is_redirected(self):
+        response, _ = self.get("/issue8?x=1")
+        self.assertEqual(response.status, 301)
+        self.assertEqual(response.getheader("Location"), "/issue8/?x=1")
+
+    def test_only_get_and_head_are_answered(self):
+        response, data = self.get("/", method="HEAD")
+        self.assertEqual((response.status, data), (200, b""))
+        self.assertEqual(response.getheader("Content-Length"), "35")
+        response, _ = self.get("/", method="POST")
+        self.assertEqual((response.status, response.getheader("Allow")), (405, "GET, HEAD"))
+
+    def test_a_twin_is_chosen_by_accept_encoding(self):
+        brotli = subprocess.run(["brotli", "-c", os.path.join(self.site, "reader.js")],
+                                capture_output=True, check=True).stdout
+        cases = [
+            ("gzip, deflate, br", "br"),
+            ("br;q=1.0, gzip;q=0.8", "br"),
+            ("gzip", "gzip"),
+            ("br;q=0, gzip", "gzip"),
+            ("*", "br"),
+            ("*, br;q=0", "gzip"),
+            ("identity", None),
+            ("", None),
+            ("compress", None),
+        ]
+        for accepted, encoding in cases:
+            with self.subTest(accept_encoding=accepted):
+                response, data = self.get("/reader.js", {"Accept-Encoding": accepted})
+                self.assertEqual(response.status, 200)
+                self.assertEqual(response.getheader("Content-Encoding"), encoding)
+                self.assertEqual(response.getheader("Vary"), "Accept-Encoding")
+                self.assertEqual(response.getheader("Content-Type"),
+                                 "text/javascript; charset=utf-8")
+                self.assertEqual(int(response.getheader("Content-Length")), len(data))
+                if encoding == "br":
+                    self.assertEqual(data, brotli)
+                    self.assertLess(len(data), len(SCRIPT) // 10)
+                elif encoding == "gzip":
+                    self.assertEqual(gzip.decompress(data), SCRIPT)
+                else:
+                    self.assertEqual(data, SCRIPT)
+
+    def test_a_twin_older_than_its_file_is_not_sent(self):
+        response, data = self.get("/stale.js", {"Accept-Encoding": "gzip"})
+        self.assertEqual(response.getheader("Content-Encoding"), None)
+        self.assertEqual(data, SCRIPT)
+
+    def test_hashed_names_are_kept_long_and_the_rest_revalidated(self):
+        cases = [
+            ("/reader.3f2a9c1b.js", "public, max-age=31536000, immutable"),
+            ("/pagefind/fragment/it_4e2d2d6.pf_fragment", "public, max-age=31536000, immutable"),
+            ("/reader.js", "no-cache"),
+            ("/", "no-cache"),
+            ("/issue8/", "no-cache"),
+            ("/deadbeefcafe.css", "no-cache"),  # no digit: a word, not a hash
+        ]
+        for path, cache in cases:
+            with self.subTest(path=path):
+                response, _ = self.get(path)
+                self.assertEqual((response.status, response.getheader("Cache-Control")),
+                                 (200, cache))
+
+    def test_an_unchanged_file_is_answered_304_by_its_etag(self):
+        for accepted in ["br", ""]:
+            with self.subTest(accept_encoding=accepted):
+                first, _ = self.get("/reader.js", {"Accept-Encoding": accepted})
+                tag = first.getheader("ETag")
+                again, data = self.get("/reader.js", {"Accept-Encoding": accepted,
+                                                      "If-None-Match": tag})
+                self.assertEqual((again.status, data), (304, b""))
+                other = "" if accepted else "br"
+                changed, data = self.get("/reader.js", {"Accept-Encoding": other,
+                                                        "If-None-Match": tag})
+                self.assertEqual(changed.status, 200)
+
+    def test_content_types(self):
+        cases = [("/", "text/html; charset=utf-8"), ("/font.wasm", "application/wasm"),
+                 ("/deadbeefcafe.css", "text/css; charset=utf-8"),
+                 ("/pagefind/fragment/it_4e2d2d6.pf_fragment", "application/octet-stream")]
+        for path, content_type in cases:
+            with self.subTest(path=path):
+                response, _ = self.get(path)
+                self.assertEqual(response.getheader("Content-Type"), content_type)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
