@@ -75,7 +75,12 @@ TEST_P(ShellAndLimitsTest, ATightLimitIsSaidPlainlyAndEndsWithStatusOne) {
   for (const LimitCase& limit : cases) {
     SCOPED_TRACE(limit.limit);
     PtyTerminal terminal;
-    terminal.start("/usr/bin/prlimit", disk.path(), {limit.limit, GetParam().path, "."});
+    // Descriptors the test itself inherited are closed first, as in a fresh shell.
+    terminal.start("/bin/bash", disk.path(),
+                   {"-c",
+                    "for f in /proc/$$/fd/*; do n=${f##*/}; [ \"$n\" -gt 2 ] && "
+                    "eval \"exec $n>&-\" 2>/dev/null; done; exec /usr/bin/prlimit \"$@\"",
+                    "bash", limit.limit, GetParam().path, "."});
     const auto status = terminal.waitExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
