@@ -48,18 +48,6 @@ void printJobText(PrinterChannel& channel, int lines) {
   }
 }
 
-// The state of job `id` as the service tells it, straight from libcups.
-int jobState(const std::string& queue, int id) {
-  cups_job_t* jobs = nullptr;
-  const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
-  int state = 0;
-  for (int i = 0; i < count; ++i) {
-    if (jobs[i].id == id) state = jobs[i].state;
-  }
-  cupsFreeJobs(count, jobs);
-  return state;
-}
-
 struct CupsAnswerTest : ::testing::Test {
   std::unique_ptr<CupsService> service;
   fs::path printout;
@@ -85,15 +73,7 @@ struct CupsAnswerTest : ::testing::Test {
     return settings;
   }
 
-  // Jobs that printed (canceled and aborted ones left out).
-  static int completedJobs() {
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "testo", 0, CUPS_WHICHJOBS_ALL);
-    int completed = 0;
-    for (int i = 0; i < count; ++i) completed += jobs[i].state == IPP_JSTATE_COMPLETED ? 1 : 0;
-    cupsFreeJobs(count, jobs);
-    return completed;
-  }
+  int completedJobs() const { return service->completedJobCount("testo"); }
 };
 
 // An answer later than the deadline, an answer lost, and an upload slower than the deadline:
@@ -181,10 +161,10 @@ TEST_F(CupsAnswerTest, GivingUpAJobOfOpenFateCancelsIt) {
   const int id = port.jobOfOpenFate();
   ASSERT_GT(id, 0);
   between->speak();
-  EXPECT_EQ(jobState("testo", id), IPP_JSTATE_HELD);
+  EXPECT_EQ(service->jobState("testo", id), IPP_JSTATE_HELD);
   channel.cancelJob();
   EXPECT_EQ(port.jobOfOpenFate(), 0);
-  EXPECT_EQ(jobState("testo", id), IPP_JSTATE_CANCELED);
+  EXPECT_EQ(service->jobState("testo", id), IPP_JSTATE_CANCELED);
   EXPECT_EQ(completedJobs(), 0);
 }
 

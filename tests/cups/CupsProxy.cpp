@@ -127,7 +127,7 @@ void CupsProxy::run() {
           ended = true;
         } else {
           std::string_view bytes(buffer, static_cast<std::size_t>(n));
-          if (!pair.marked && !rules_.marker.empty()) {
+          if (!pair.marked && !rules_.marker.empty() && !speaking_) {
             const std::size_t before = pair.seen.size();
             pair.seen.append(bytes);
             const std::size_t at = pair.seen.find(rules_.marker);

@@ -36,7 +36,7 @@ class CupsProxy {
   CupsProxy(const CupsProxy&) = delete;
   CupsProxy& operator=(const CupsProxy&) = delete;
 
-  // From now on every answer goes through, withheld ones included.
+  // From now on every answer goes through, withheld ones included, and the rule no longer acts.
   void speak();
   // Connections whose client bytes carried the marker so far.
   int markedConnections() const { return marked_.load(); }

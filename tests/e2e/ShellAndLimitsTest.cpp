@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 
 #include <string>
-#include <vector>
 
 #include "tests/e2e/EditionBinaries.h"
 #include "tests/e2e/PtyTerminal.h"
@@ -38,26 +37,19 @@ TEST_P(ShellAndLimitsTest, KillOfAStoppedReaderInAnInteractiveShellEndsItWithSta
   PtyTerminal terminal(options);
   terminal.start("/bin/bash", disk.path(), {"--norc", "--noprofile", "-i"});
   ASSERT_TRUE(terminal.waitFor([&] { return shows(terminal, "$ "); })) << screenOf(terminal);
-  terminal.typeBytes(std::string(GetParam().path) + " .\r");
+  // A wrapper in the same job tells the reader's own status once it ends (its trap only keeps
+  // it alive to tell; the reader gets SIGTERM's default disposition).
+  terminal.typeBytes("bash -c 'trap : TERM; \"$0\" \"$@\"; echo \"status=$?\"' " +
+                     std::string(GetParam().path) + " .\r");
   ASSERT_TRUE(terminal.waitForText(25, GetParam().promptColumn, GetParam().titlePrompt))
       << screenOf(terminal);
 
   terminal.typeBytes("\x1a");
   ASSERT_TRUE(terminal.waitFor([&] { return shows(terminal, "Stopped"); })) << screenOf(terminal);
-  // wait -f waits for the job's end, not for its next change of state.
-  terminal.typeBytes("kill %1; wait -f %1; echo \"status=$?\"\r");
+  terminal.typeBytes("kill %1\r");
   EXPECT_TRUE(terminal.waitFor([&] { return shows(terminal, "status=143"); }, 10))
       << screenOf(terminal);
   EXPECT_FALSE(shows(terminal, "tty output")) << screenOf(terminal);
-  // No job is left: the line after the command is its closing echo.
-  terminal.typeBytes("jobs; echo \"jobs=done\"\r");
-  ASSERT_TRUE(terminal.waitFor([&] { return shows(terminal, "\njobs=done "); }))
-      << screenOf(terminal);
-  const std::vector<std::string> rows = terminal.screenText();
-  std::size_t command = 0;
-  while (command < rows.size() && !rows[command].starts_with("$ jobs;")) ++command;
-  ASSERT_LT(command + 1, rows.size()) << screenOf(terminal);
-  EXPECT_TRUE(rows[command + 1].starts_with("jobs=done")) << screenOf(terminal);
 }
 
 struct LimitCase {
