@@ -22,7 +22,7 @@ ctest --output-on-failure -j"$(nproc)" --timeout 300 | grep -v '^ *Start  *[0-9]
 "$root/tools/check-test-count" "$build"
 if [ -z "${BRUGNAFO_CHROMIUM:-}" ] && ! command -v chromium >/dev/null; then
   echo "test.sh: the browser tests need Debian's chromium, which is missing:" \
-    "tools/install-deps --web installs it (or BRUGNAFO_CHROMIUM names another)" >&2
+    "tools/install-deps --tests --web installs it (or BRUGNAFO_CHROMIUM names another)" >&2
   exit 1
 fi
 echo "Running the browser tests (web/run-tests)..." >&2

@@ -22,11 +22,9 @@ Figures:
   change (in the same pseudo-terminal, xterm-256color); and, from bench/FrameBytes.cpp, a Down
   onto a row whose colour changes on every cell against the leanest frame for it, written out by
   hand there. less has no such screens.
-- A 1 GiB sparse text (real lines at its start, far past the 600 slots, then a hole), and one
-  line followed by a 1 GiB hole (NULs, which the line rule drops), against a 10 KB text: time
-  from the key that leaves the title screen to the complete first page (less: from its start;
-  the median of a few runs), and peak memory (the program's peak resident set, VmHWM, on its
-  first page).
+- A 10 KB text: time from the key that leaves the title screen to the complete first page
+  (less: from its start; the median of a few runs), and peak memory (the program's peak
+  resident set, VmHWM, on its first page). Longer texts are bench/long_texts.py's.
 """
 
 import argparse
@@ -198,13 +196,6 @@ def long_lines_text(lines=300):
     return bytes(out)
 
 
-def write_sparse_text(path, lines=1000, size=1 << 30):
-    """`lines` real lines at the start, then a hole (read as NULs) up to `size` bytes."""
-    with open(path, "wb") as f:
-        f.write(long_lines_text(lines))
-        f.truncate(size)
-
-
 class Reader:
     """The reader in a folder holding one opening text "00"."""
 
@@ -263,17 +254,13 @@ def measure(args):
     try:
         long_folder = os.path.join(work, "long")
         small_folder = os.path.join(work, "small")
-        huge_folder = os.path.join(work, "huge")
-        hole_folder = os.path.join(work, "hole")
         short_folder = os.path.join(work, "short")
-        for folder in (long_folder, small_folder, huge_folder, hole_folder, short_folder):
+        for folder in (long_folder, small_folder, short_folder):
             os.mkdir(folder)
         with open(os.path.join(long_folder, "00"), "wb") as f:
             f.write(long_lines_text())
         with open(os.path.join(small_folder, "00"), "wb") as f:
             f.write(long_lines_text(42))  # about 10 KB
-        write_sparse_text(os.path.join(huge_folder, "00"))
-        write_sparse_text(os.path.join(hole_folder, "00"), lines=1)
 
         # The reader: start, each screen's waiting, scrolling, keys, the end.
         reader = Reader(args.reader, long_folder, args.quiet)
@@ -313,9 +300,8 @@ def measure(args):
         results["key_ms"].append(down_time * 1000)
         less.finish()
 
-        # A 10 KB text against a 1 GiB one: the first page and the peak memory.
-        for label, folder in (("small", small_folder), ("huge", huge_folder),
-                              ("hole", hole_folder)):
+        # A 10 KB text: the first page and the peak memory.
+        for label, folder in (("small", small_folder),):
             pages, memories, less_pages, less_memories = [], [], [], []
             for _ in range(args.repeats):
                 reader = Reader(args.reader, folder, args.quiet)
@@ -361,17 +347,10 @@ def table(results, args):
     row("Start to first complete screen", "ms", ("%.1f" % reader, "%.1f" % less), "-", True)
     reader, less = results["key_ms"]
     row("Key (Down / j) to end of the update", "ms", ("%.1f" % reader, "%.1f" % less), "-", True)
-    small, huge = results["page_ms_small"], results["page_ms_huge"]
+    small = results["page_ms_small"]
     row("First page of a 10 KB text", "ms", ("%.1f" % small[0], "%.1f" % small[1]), "-", True)
-    row("First page of a 1 GiB text", "ms", ("%.1f" % huge[0], "%.1f" % huge[1]),
-        "10 KB's, within noise", huge[0] <= small[0] * 1.5 + 5)
-    hole = results["page_ms_hole"]
-    row("First page of one line and a 1 GiB hole", "ms", ("%.1f" % hole[0], "%.1f" % hole[1]),
-        "10 KB's, within noise", hole[0] <= small[0] * 1.5 + 5)
-    small, huge = results["memory_small"], results["memory_huge"]
+    small = results["memory_small"]
     row("Peak memory, 10 KB text", "KiB", ("%d" % small[0], "%d" % small[1]), "-", True)
-    row("Peak memory, 1 GiB text", "KiB", ("%d" % huge[0], "%d" % huge[1]),
-        "10 KB's, within noise", huge[0] <= small[0] * 1.05 + 512)
 
     for key, (name, lean, factor) in LEANEST_FRAMES.items():
         value = results[key]

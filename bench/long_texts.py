@@ -1,21 +1,22 @@
 #!/usr/bin/env python3
-"""Benchmarks the real readers on long texts in a pseudo-terminal, in one table.
+"""Benchmarks the real readers loading long texts in a pseudo-terminal, in one table.
 
-Each figure is taken in one run of this script, on texts written to a temporary folder:
+The reader reads a text whole into memory and closes it before it shows the first page. Each
+figure is taken in one run of this script, on texts written to a temporary folder (in the page
+cache):
 
-- First page of a 1 GiB text of 80-character lines against a 10 KB text: time from the key that
-  leaves the title screen to the last byte of the first page (the median of a few runs each,
-  taken in turn).
-- First page of one line followed by 1 GiB of real NUL bytes (no hole), against
-  `cat FILE >/dev/null` on the same file, both with the file in the page cache.
-- Peak memory (VmHWM) while viewing line 100,000 of the 1 GiB text, against the first page of
-  the 10 KB text.
-- Time per Down, averaged over blocks of 1,000 Downs, at line 1 and at line 100,000. Keys go in
-  batches of at most 15 (the reader's key queue), each batch sent once the row that the last one
-  brought in has arrived.
-- P (issue8) on a text of 100,000 display lines printed to a file: peak memory against P on
-  1,000 lines, and the printed bytes against the header, the lines, a page break after every 64
-  and the closing page break.
+- Load to first page: time from the key that leaves the title screen to the last byte of the
+  first page, for a 10 KB text, a 1.4 MB text (a full 1.44 MB floppy, 1,457,664 bytes) and a
+  64 MiB text of 80-character lines (the median of a few runs each, taken in turn).
+- Peak memory (VmHWM) on the first page of the 10 KB and of the 64 MiB text, against the 64 MiB.
+- First page of one line followed by 64 MiB of real NUL bytes (which the line rule drops),
+  against the 64 MiB text's.
+- Time per Down, averaged over blocks of 1,000 Downs, at line 1 and at line 100,000 of the
+  64 MiB text. Keys go in batches of at most 15 (the reader's key queue), each batch sent once
+  the row that the last one brought in has arrived.
+- P (issue8) on texts of 1,000 and 100,000 display lines printed to a file: the peak memory
+  after P against that on the first page of the same text, and the printed bytes against the
+  header, the lines, a page break after every 64 and the closing page break.
 
   bench/long_texts.py --issue10 build-bench/issue10 --issue8 build-bench/issue8
 """
@@ -34,7 +35,9 @@ from bench import (DOWN, END, ESC, VIEWER_MARK, Session, environment,  # noqa: E
 
 PROMPTS = {"issue10": "PUSH ANY KEY(batti un tasto)".encode(),
            "issue8": "[Batti un tasto]".encode()}
-GIB = 1 << 30
+MIB = 1 << 20
+BIG = 64 * MIB
+FLOPPY = 1_457_664  # a 1.44 MB floppy's data area: 2,847 clusters of 512 bytes
 KEY_QUEUE = 15
 FAR_LINE = 100_000
 
@@ -60,10 +63,12 @@ def numbered_line(n, width=80):
     return head + b"x" * (width - len(head))
 
 
-def write_long_text(path, size=GIB, unique=FAR_LINE + 5_000):
+def write_long_text(path, size=BIG, unique=FAR_LINE + 5_000):
     """Lines of 80 characters up to `size` bytes; the first `unique` ones carry their numbers."""
     with open(path, "wb") as f:
         f.write(b"".join(numbered_line(n) + b"\r\n" for n in range(1, unique + 1)))
+        f.truncate(min(f.tell(), size))
+        f.seek(0, os.SEEK_END)
         chunk = (numbered_line(0) + b"\r\n") * 12_800
         while f.tell() < size:
             f.write(chunk[: size - f.tell()])
@@ -74,7 +79,7 @@ def write_small_text(path):
         f.write(b"".join(numbered_line(n) + b"\r\n" for n in range(1, 126)))  # about 10 KB
 
 
-def write_nul_text(path, size=GIB):
+def write_nul_text(path, size=BIG):
     """One line, then real NUL bytes (written, not a hole) up to `size` bytes."""
     with open(path, "wb") as f:
         f.write(numbered_line(1) + b"\r\n")
@@ -114,16 +119,17 @@ class Reader:
         return memory
 
 
-def page_times(binary, small, huge, quiet, repeats):
-    small_times, huge_times, small_memory = [], [], 0
+def page_times(binary, folders, quiet, repeats):
+    """The median first page of each folder's text, runs taken in turn, and each one's peak
+    memory (the most of its runs)."""
+    times = {name: [] for name in folders}
+    memory = {name: 0 for name in folders}
     for _ in range(repeats):
-        for folder, times in ((small, small_times), (huge, huge_times)):
+        for name, folder in folders.items():
             reader = Reader(binary, "issue10", folder, quiet)
-            times.append(reader.first_page())
-            memory = reader.finish()
-            if folder == small:
-                small_memory = max(small_memory, memory)
-    return median(small_times), median(huge_times), small_memory
+            times[name].append(reader.first_page())
+            memory[name] = max(memory[name], reader.finish())
+    return {name: median(t) for name, t in times.items()}, memory
 
 
 def cat_time(path, repeats):
@@ -159,7 +165,8 @@ def expected_print(lines):
 
 
 def print_job(binary, work, lines, quiet):
-    """P on a text of `lines` display lines: the peak memory, and whether the bytes are right."""
+    """P on a text of `lines` display lines: the peak memory on the first page and after P, and
+    whether the bytes are right."""
     folder = os.path.join(work, "print%d" % lines)
     os.mkdir(folder)
     with open(os.path.join(folder, "00"), "wb") as f:
@@ -170,6 +177,7 @@ def print_job(binary, work, lines, quiet):
     expected = expected_print(lines)
     reader = Reader(binary, "issue8", folder, quiet, env)
     reader.first_page()
+    before = reader.session.peak_memory()
     os.write(reader.session.master, b"P")
     deadline = time.monotonic() + 600
     while (not os.path.exists(printer) or os.path.getsize(printer) < len(expected)) \
@@ -179,7 +187,7 @@ def print_job(binary, work, lines, quiet):
     memory = reader.finish()
     with open(printer, "rb") as f:
         same = f.read() == expected
-    return memory, same
+    return before, memory, same
 
 
 def measure(args):
@@ -187,30 +195,31 @@ def measure(args):
     work = tempfile.mkdtemp(prefix="brugnafo-long-", dir=args.work)
     try:
         folders = {}
-        for name in ("small", "huge", "nul"):
+        for name in ("small", "floppy", "big", "nul"):
             folders[name] = os.path.join(work, name)
             os.mkdir(folders[name])
         write_small_text(os.path.join(folders["small"], "00"))
-        write_long_text(os.path.join(folders["huge"], "00"))
+        write_long_text(os.path.join(folders["floppy"], "00"), size=FLOPPY, unique=10_000)
+        write_long_text(os.path.join(folders["big"], "00"))
         nul_file = os.path.join(folders["nul"], "00")
         write_nul_text(nul_file)
+        for name in ("small", "floppy", "big"):
+            cat_time(os.path.join(folders[name], "00"), 1)  # into the page cache
 
-        small, huge, small_memory = page_times(args.issue10, folders["small"], folders["huge"],
-                                               args.quiet, args.repeats)
-        results["page"] = (small, huge)
-        results["small_memory"] = small_memory
+        pages, memory = page_times(args.issue10, {name: folders[name] for name in
+                                                  ("small", "floppy", "big")},
+                                   args.quiet, args.repeats)
+        results["page"], results["memory"] = pages, memory
 
-        cat_time(nul_file, 1)  # into the page cache
+        cat_time(nul_file, 1)
         nul_pages = []
         for _ in range(args.repeats):
             reader = Reader(args.issue10, "issue10", folders["nul"], args.quiet)
             nul_pages.append(reader.first_page())
             reader.finish()
-        results["nul"] = (median(nul_pages), cat_time(nul_file, args.repeats))
+        results["nul"] = median(nul_pages)
 
-        near, far, far_memory = far_down(args.issue10, folders["huge"], args.quiet)
-        results["down"] = (near, far)
-        results["far_memory"] = far_memory
+        results["down"] = far_down(args.issue10, folders["big"], args.quiet)[:2]
 
         results["print"] = (print_job(args.issue8, work, 1_000, args.quiet),
                             print_job(args.issue8, work, FAR_LINE, args.quiet))
@@ -225,26 +234,27 @@ def table(results):
     def row(measure, unit, value, goal, met):
         rows.append((measure, unit, value, goal, "yes" if met else "no"))
 
-    small, huge = results["page"]
-    row("First page, 10 KB text", "ms", "%.2f" % (small * 1000), "-", True)
-    row("First page, 1 GiB text of 80-character lines", "ms", "%.2f" % (huge * 1000),
-        "<= 1.2 x 10 KB", huge <= 1.2 * small)
-    page, cat = results["nul"]
-    row("First page, one line and 1 GiB of real NULs", "ms", "%.1f" % (page * 1000),
-        "<= 2 x cat (%.1f ms)" % (cat * 1000), page <= 2 * cat)
-    small_memory, far_memory = results["small_memory"], results["far_memory"]
-    row("Peak memory, 10 KB text, first page", "KiB", "%d" % small_memory, "-", True)
-    row("Peak memory at line 100,000 of the 1 GiB text", "KiB", "%d" % far_memory,
-        "<= 10 KB + 16384", far_memory <= small_memory + 16 * 1024)
+    pages, memory = results["page"], results["memory"]
+    row("Load to first page, 10 KB text", "ms", "%.2f" % (pages["small"] * 1000), "-", True)
+    row("Load to first page, 1.4 MB text (a full floppy)", "ms",
+        "%.2f" % (pages["floppy"] * 1000), "<= 5", pages["floppy"] <= 0.005)
+    row("Load to first page, 64 MiB text", "ms", "%.1f" % (pages["big"] * 1000), "<= 300",
+        pages["big"] <= 0.3)
+    row("Peak memory, 10 KB text", "KiB", "%d" % memory["small"], "-", True)
+    limit = 1.5 * BIG / 1024
+    row("Peak memory, 64 MiB text", "KiB", "%d" % memory["big"],
+        "<= 1.5 x the text (%d)" % limit, memory["big"] <= limit)
+    page = results["nul"]
+    row("Load to first page, one line and 64 MiB of real NULs", "ms", "%.1f" % (page * 1000),
+        "<= 1.2 x the 64 MiB text's", page <= 1.2 * pages["big"])
     near, far = results["down"]
     row("Time per Down, lines 1 to 1,000", "ms", "%.3f" % (near * 1000), "-", True)
     row("Time per Down, lines 100,000 to 101,000", "ms", "%.3f" % (far * 1000),
         "= line 1's, within noise", far <= near * 1.25 + 0.05e-3)
-    (memory_1k, same_1k), (memory_100k, same_100k) = results["print"]
-    row("Peak memory, P on 1,000 lines", "KiB", "%d" % memory_1k, "bytes as the rules",
-        same_1k)
-    row("Peak memory, P on 100,000 lines", "KiB", "%d" % memory_100k,
-        "<= 1,000's + 1024, bytes as the rules", memory_100k <= memory_1k + 1024 and same_100k)
+    for lines, (before, after, same) in zip(("1,000", "100,000"), results["print"]):
+        row("Peak memory, P on %s lines (first page: %d)" % (lines, before), "KiB",
+            "%d" % after, "<= first page + 1024, bytes as the rules",
+            after <= before + 1024 and same)
 
     header = ("Measure", "Unit", "Reader", "Goal", "Met")
     return markdown_table(header, rows)
@@ -257,7 +267,7 @@ def main():
     parser.add_argument("--quiet", type=float, default=0.3,
                         help="seconds of silence that end an update")
     parser.add_argument("--repeats", type=int, default=5, help="runs per first-page figure")
-    parser.add_argument("--work", default=None, help="folder for the 2 GiB of texts")
+    parser.add_argument("--work", default=None, help="folder for the texts (about 130 MiB)")
     args = parser.parse_args()
     args.issue10, args.issue8 = os.path.abspath(args.issue10), os.path.abspath(args.issue8)
     print(table(measure(args)))

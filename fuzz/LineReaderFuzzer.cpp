@@ -2,7 +2,8 @@
 // and the line table over the same bytes must hold those lines cut at 80 characters.
 //
 // The first input byte picks a filler of plain letters put before the rest, so that the rest
-// lands on the reader's buffer edge or next to the longest line allowed; the file is then read
+// lands next to a cut at 80 or 160 characters or next to the longest line allowed; the file is
+// then read
 // with probeLength, openLines, atEnd and readLine, and compared with a direct rendering of the
 // line rule over the same bytes.
 #include <stdlib.h>
@@ -19,9 +20,7 @@
 #include <vector>
 
 #include "platform/FileStore.h"
-#include "platform/LineScanner.h"
 #include "platform/PlatformError.h"
-#include "platform/TextBytes.h"
 #include "state/LineTable.h"
 
 namespace {
@@ -29,7 +28,6 @@ namespace {
 using brugnafo::FileStore;
 using brugnafo::PlatformError;
 
-constexpr std::size_t kBufferEdge = brugnafo::LineScanner::kBufferSize;
 constexpr std::size_t kLongestLine = 32766;
 
 // The lines the line rule gives, up to a line that is too long.
@@ -84,8 +82,8 @@ std::vector<std::string> expectedSlots(const std::vector<std::string>& lines) {
 // Reads every slot of the line table over `file`; the error code that ended the reading, if any.
 std::optional<int> tableSlots(const std::string& file, std::vector<std::string>& slots) {
   brugnafo::LineTable table;
-  table.open(std::make_unique<brugnafo::MemoryTextBytes>(file));
   try {
+    table.load(file, "t");
     for (std::int64_t n = 1; table.reaches(n); ++n) slots.push_back(table.slot(n));
     if (table.slot(static_cast<std::int64_t>(slots.size()) + 1) != "") std::abort();
     if (table.lineCount() != static_cast<std::int64_t>(slots.size())) std::abort();
@@ -98,11 +96,11 @@ std::optional<int> tableSlots(const std::string& file, std::vector<std::string>&
 std::string fillerFor(std::uint8_t selector) {
   switch (selector % 4) {
     case 1:
-      return std::string(kBufferEdge - 8 + selector / 4 % 16, 'a');
+      return std::string(72 + selector / 4 % 16, 'a');
     case 2:
       return std::string(kLongestLine - 8 + selector / 4 % 16, 'b');
     case 3:
-      return std::string(2 * kBufferEdge - 4, 'c');
+      return std::string(152 + selector / 4 % 16, 'c');
     default:
       return {};
   }

@@ -56,34 +56,32 @@ std::int32_t FileStore::probeLength(const std::string& name) {
 
 void FileStore::openLines(const std::string& name) {
   closeFile();
-  lineBytes_ = openText(name);
-  lines_ = std::make_unique<LineScanner>(*lineBytes_);
+  lineBytes_ = readText(name);
+  linesName_ = name;
+  lines_.emplace(lineBytes_, name);
 }
 
-std::unique_ptr<TextBytes> FileStore::openText(const std::string& name) {
-  const std::string found = lookUp(name, "openLines");
-  return std::make_unique<MemoryTextBytes>(disk_->readFile(found, "openLines"), found);
+std::string FileStore::readText(const std::string& name) {
+  return disk_->readFile(lookUp(name, "openLines"), "openLines");
 }
 
 void FileStore::closeFile() noexcept {
   lines_.reset();
-  lineBytes_.reset();
+  lineBytes_ = std::string();
   disk_->release();
 }
 
 bool FileStore::atEnd() {
-  return lines_ == nullptr || lines_->atEnd();
+  return !lines_ || lines_->atEnd();
 }
 
 std::string FileStore::readLine() {
-  if (lines_ == nullptr) return {};
+  if (!lines_) return {};
   try {
-    std::string line;
-    lines_->readPiece(&line, std::numeric_limits<std::size_t>::max());
-    return line;
+    return lines_->readLine();
   } catch (const std::bad_alloc&) {
     // The line in the making is gone by now, so the report has room to be made.
-    raisePlatformError(ErrorCode::OutOfMemory, "readLine", lineBytes_->subject());
+    raisePlatformError(ErrorCode::OutOfMemory, "readLine", linesName_);
   }
 }
 

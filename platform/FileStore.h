@@ -3,11 +3,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Disk.h"
 #include "platform/LineScanner.h"
-#include "platform/TextBytes.h"
 
 namespace brugnafo {
 
@@ -40,8 +40,8 @@ class FileStore {
   // Closes the probed file and forgets the lines; does nothing when nothing is open.
   void closeFile() noexcept;
 
-  // The whole existing regular file `name`, read and closed again.
-  std::unique_ptr<TextBytes> openText(const std::string& name);
+  // The whole existing regular file `name`, read and closed again: nothing stays open.
+  std::string readText(const std::string& name);
 
   static constexpr std::size_t kLongestLine = LineScanner::kLongestLine;
 
@@ -49,8 +49,9 @@ class FileStore {
   std::string lookUp(const std::string& name, const char* operation);
 
   std::unique_ptr<Disk> disk_;
-  std::unique_ptr<TextBytes> lineBytes_;
-  std::unique_ptr<LineScanner> lines_;
+  std::string linesName_;
+  std::string lineBytes_;             // the file openLines read, whole
+  std::optional<LineScanner> lines_;  // reading it by the line rule
 };
 
 }  // namespace brugnafo

@@ -1,8 +1,10 @@
-// The line rule over a byte source: runs of ordinary bytes and of NULs are found a word at a time.
+// The line rule over a text in memory: runs of ordinary bytes and of NULs are found a word at a
+// time.
 #include "platform/LineScanner.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/PlatformError.h"
 
@@ -20,6 +22,14 @@ constexpr std::uint64_t zeroByteIn(std::uint64_t v) {
   return (v - kOnes) & ~v & kHighBits;
 }
 
+// Non-zero exactly when one of the eight bytes of v is below `n` (at most 128).
+constexpr std::uint64_t byteBelowIn(std::uint64_t v, unsigned n) {
+  return (v - kOnes * n) & ~v & kHighBits;
+}
+
+// Every byte the line rule treats specially lies below this one, and text rarely does.
+constexpr unsigned kAboveSpecial = kCtrlZ + 1;
+
 bool isSpecial(unsigned char b) {
   return b == 0 || b == kLineFeed || b == kCarriageReturn || b == kCtrlZ;
 }
@@ -36,8 +46,10 @@ std::size_t findSpecialByte(const unsigned char* p, std::size_t n) {
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const std::uint64_t v = word(p + i);
-    if (zeroByteIn(v) | zeroByteIn(v ^ (kOnes * kLineFeed)) |
-        zeroByteIn(v ^ (kOnes * kCarriageReturn)) | zeroByteIn(v ^ (kOnes * kCtrlZ))) {
+    // A word with a low byte (a tab, say) is looked at more closely.
+    if (byteBelowIn(v, kAboveSpecial) &&
+        (zeroByteIn(v) | zeroByteIn(v ^ (kOnes * kLineFeed)) |
+         zeroByteIn(v ^ (kOnes * kCarriageReturn)) | zeroByteIn(v ^ (kOnes * kCtrlZ)))) {
       break;
     }
   }
@@ -58,141 +70,87 @@ std::size_t findNonNul(const unsigned char* p, std::size_t n) {
   return n;
 }
 
-// The buffer starts a cache line into its allocation: the kernel copies from the page cache into
-// a page-aligned buffer several times slower on some machines.
-constexpr std::size_t kBufferSkew = 64;
+LineScanner::LineScanner(std::string_view bytes, std::string subject)
+    : bytes_(bytes), subject_(std::move(subject)) {}
 
-LineScanner::LineScanner(TextBytes& bytes)
-    : bytes_(bytes),
-      buffer_(kBufferSize + kBufferSkew),
-      data_(buffer_.data() + kBufferSkew),
-      end_(bytes.end()) {}
-
-void LineScanner::seek(const LinePoint& point) {
-  point_ = point;
-  noteEnd();
-}
-
-// Bytes read before the text was found shorter are never used past its new end.
-void LineScanner::noteEnd() {
-  end_ = std::min(end_, bytes_.end());
-  bufferEnd_ = std::min(bufferStart_ + bufferLength_, end_);
-}
-
-// The buffered bytes from the offset on; refills the buffer when the offset has left it. Null
-// at the end of the text and inside a hole (holeEnd_ then tells where the hole ends).
-const unsigned char* LineScanner::bufferAt(std::size_t& available) {
-  const std::uint64_t offset = point_.offset;
-  if (offset >= bufferStart_ && offset < bufferEnd_) {
-    available = static_cast<std::size_t>(bufferEnd_ - offset);
-    return data_ + (offset - bufferStart_);
-  }
-  available = 0;
-  if (offset >= end_ || inHole()) return nullptr;
-  const std::uint64_t data = bytes_.dataFrom(offset);
-  if (data > offset) {
-    holeStart_ = offset;
-    holeEnd_ = data;
-    noteEnd();
-    return nullptr;
-  }
-  // Reads grow from a small first one as reading goes straight on, so a text's first page
-  // touches little more memory than a small text's does.
-  const bool straightOn = offset == bufferStart_ + bufferLength_ && bufferLength_ > 0;
-  readSize_ = straightOn ? std::min(2 * readSize_, kBufferSize) : kFirstReadSize;
-  bufferStart_ = offset;
-  bufferLength_ = bytes_.readAt(offset, data_, readSize_);
-  noteEnd();
-  if (offset >= bufferEnd_) return nullptr;
-  available = static_cast<std::size_t>(bufferEnd_ - offset);
-  return data_ + (offset - bufferStart_);
-}
-
-int LineScanner::peekByte() {
-  std::size_t available = 0;
-  const unsigned char* p = bufferAt(available);
-  if (p != nullptr) return *p;
-  return inHole() ? 0 : -1;
+int LineScanner::peekByte() const {
+  return offset_ < bytes_.size() ? static_cast<unsigned char>(bytes_[offset_]) : -1;
 }
 
 void LineScanner::skipNuls() {
-  for (;;) {
-    std::size_t available = 0;
-    const unsigned char* p = bufferAt(available);
-    if (p == nullptr) {
-      if (!inHole()) return;  // the end of the text
-      point_.offset = holeEnd_;
-      continue;
-    }
-    const std::size_t run = findNonNul(p, available);
-    point_.offset += run;
-    if (run < available) return;
-  }
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data());
+  offset_ += findNonNul(p + offset_, bytes_.size() - offset_);
 }
 
 void LineScanner::takeLineEnd() {
-  ++point_.offset;
-  if (peekByte() == kLineFeed) ++point_.offset;
-  point_.charsInLine = 0;
-  point_.afterLineFeed = false;
+  ++offset_;
+  if (peekByte() == kLineFeed) ++offset_;
+  charsInLine_ = 0;
+  afterLineFeed_ = false;
 }
 
 void LineScanner::count(std::size_t characters) {
-  point_.charsInLine += static_cast<std::uint32_t>(characters);
-  if (point_.charsInLine > kLongestLine)
-    raisePlatformError(ErrorCode::OutOfStringSpace, "readLine", bytes_.subject());
+  charsInLine_ += characters;
+  if (charsInLine_ > kLongestLine)
+    raisePlatformError(ErrorCode::OutOfStringSpace, "readLine", subject_);
 }
 
-bool LineScanner::atEnd() {
+bool LineScanner::atEnd() const {
   const int next = peekByte();
   return next < 0 || next == kCtrlZ;
 }
 
-bool LineScanner::readPiece(std::string* out, std::size_t most) {
+std::size_t LineScanner::readPiece(char* out, std::size_t most, bool& ended) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data());
   std::size_t taken = 0;
+  ended = true;
   for (;;) {
     if (taken == most) {
       // The piece is full: it ends the line only when the line end comes next.
       skipNuls();
       const int next = peekByte();
       if (next < 0 || next == kCtrlZ) break;
-      if (next == kCarriageReturn && !point_.afterLineFeed) {
+      if (next == kCarriageReturn && !afterLineFeed_) {
         takeLineEnd();
-        return true;
+        return taken;
       }
-      return false;
+      ended = false;
+      return taken;
     }
-    std::size_t available = 0;
-    const unsigned char* p = bufferAt(available);
-    if (p == nullptr) {
-      if (!inHole()) break;  // the end of the text
-      point_.offset = holeEnd_;
-      continue;
-    }
-    const unsigned char b = *p;
+    if (offset_ >= bytes_.size()) break;  // the end of the text
+    const unsigned char b = p[offset_];
     if (b == kCtrlZ) break;
     if (b == 0) {
       skipNuls();
       continue;
     }
-    if (b == kCarriageReturn && !point_.afterLineFeed) {
+    if (b == kCarriageReturn && !afterLineFeed_) {
       takeLineEnd();
-      return true;
+      return taken;
     }
     std::size_t run = 1;  // an ordinary LF, or a CR right after one
     if (b != kLineFeed && b != kCarriageReturn) {
-      run = findSpecialByte(p, std::min(available, most - taken));
+      run = findSpecialByte(p + offset_, std::min(bytes_.size() - offset_, most - taken));
     }
-    if (out != nullptr) out->append(reinterpret_cast<const char*>(p), run);
-    point_.offset += run;
-    point_.afterLineFeed = b == kLineFeed;
-    taken += run;
     count(run);
+    // The bytes may be moved down within the text itself: memmove allows the overlap.
+    std::memmove(out + taken, p + offset_, run);
+    offset_ += run;
+    afterLineFeed_ = b == kLineFeed;
+    taken += run;
   }
   // The end of the text or a Ctrl-Z ends the line; the Ctrl-Z stays unread.
-  point_.charsInLine = 0;
-  point_.afterLineFeed = false;
-  return true;
+  charsInLine_ = 0;
+  afterLineFeed_ = false;
+  return taken;
+}
+
+std::string LineScanner::readLine() {
+  // No line is longer than the bytes left, and one character past the longest raises the error.
+  std::string line(std::min(bytes_.size() - offset_, kLongestLine + 1), '\0');
+  bool ended = false;
+  line.resize(readPiece(line.data(), line.size(), ended));
+  return line;
 }
 
 }  // namespace brugnafo

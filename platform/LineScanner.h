@@ -1,21 +1,12 @@
-// Reads a text by the line rule, in bulk over a read buffer, from any point saved before.
+// Reads a text held in memory by the line rule, a word at a time over runs of ordinary bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
-
-#include "platform/TextBytes.h"
+#include <string_view>
 
 namespace brugnafo {
-
-// Where reading stands: the byte offset and what the line rule needs to go on from there.
-struct LinePoint {
-  std::uint64_t offset = 0;
-  std::uint32_t charsInLine = 0;  // characters of the current input line before this point
-  bool afterLineFeed = false;     // the last character taken was an ordinary line feed
-};
 
 // The line rule: a CR ends a line and takes a directly following LF with it; any other LF is a
 // character of the line, and so is one CR right after such an LF (or a run of them); NULs are
@@ -23,43 +14,32 @@ struct LinePoint {
 class LineScanner {
  public:
   static constexpr std::size_t kLongestLine = 32766;
-  static constexpr std::size_t kBufferSize = 128 * 1024;
-  static constexpr std::size_t kFirstReadSize = 16 * 1024;
 
-  explicit LineScanner(TextBytes& bytes);
-
-  void seek(const LinePoint& point);
-  const LinePoint& point() const { return point_; }
+  // Reads `bytes`, which must outlive the scanner; `subject` names the text in error reports.
+  LineScanner(std::string_view bytes, std::string subject);
 
   // At the start of an input line: true when the next byte is the end or a Ctrl-Z.
-  bool atEnd();
-  // Takes up to `most` characters of the current input line, appending them to `out` unless it
-  // is null. True when the line ended here, its line end taken; false when the line goes on
-  // with at least one more character. A line longer than kLongestLine raises error 14.
-  bool readPiece(std::string* out, std::size_t most);
+  bool atEnd() const;
+  // Copies up to `most` characters of the current input line to `out` and returns how many.
+  // `ended` tells whether the line ended there, its line end taken; false when the line goes on
+  // with at least one more character. `out` may point into the bytes being read, before the
+  // point reached, so a text can be packed in place. A line longer than kLongestLine raises
+  // error 14.
+  std::size_t readPiece(char* out, std::size_t most, bool& ended);
+  // The next input line whole, without its line end.
+  std::string readLine();
 
  private:
-  const unsigned char* bufferAt(std::size_t& available);  // bytes from the offset on, or null
-  int peekByte();                                         // the raw byte there, -1 at the end
+  int peekByte() const;  // the byte at the point reached, -1 at the end
   void skipNuls();
   void takeLineEnd();  // a CR that ends the line, with its LF
   void count(std::size_t characters);
-  void noteEnd();
-  bool inHole() const {
-    return point_.offset >= holeStart_ && point_.offset < holeEnd_ && holeEnd_ <= end_;
-  }
 
-  TextBytes& bytes_;
-  LinePoint point_;
-  std::vector<unsigned char> buffer_;
-  unsigned char* data_;  // where the read bytes go, inside buffer_
-  std::uint64_t bufferStart_ = 0;
-  std::size_t bufferLength_ = 0;
-  std::size_t readSize_ = kFirstReadSize;
-  std::uint64_t end_;            // where the text ends, as last looked at
-  std::uint64_t bufferEnd_ = 0;  // the end of the usable buffered bytes
-  std::uint64_t holeStart_ = 0;  // a hole found last, [holeStart_, holeEnd_), reads as NULs
-  std::uint64_t holeEnd_ = 0;
+  std::string_view bytes_;
+  std::string subject_;
+  std::size_t offset_ = 0;
+  std::size_t charsInLine_ = 0;  // characters of the current input line taken so far
+  bool afterLineFeed_ = false;   // the last character taken was an ordinary line feed
 };
 
 // The first byte of p[0..n) that the line rule treats specially (NUL, LF, CR, Ctrl-Z), or n.

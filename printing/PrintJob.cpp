@@ -76,9 +76,9 @@ bool printPages(ProgramState& state, PrinterChannel& channel) {
   if (!printRecovering(screen, console, channel, {"Stampa file [ ", state.currentFile, "]"})) {
     return false;
   }
-  // Every display line of the text, the last being slot lineCount - 2; the table is read on
-  // as the job goes, so a text of any length prints in the same memory.
-  for (std::int64_t n = 1; state.lineTable.reaches(n + 2); ++n) {
+  // Every display line of the text: slots 1 to lineCount - 2, the count taken once.
+  const std::int64_t lastLine = state.lineTable.lineCount() - 2;
+  for (std::int64_t n = 1; n <= lastLine; ++n) {
     if (!printRecovering(screen, console, channel, {state.lineTable.slot(n)})) return false;
     ++linesOnPage;
     if (linesOnPage > kLastLineOnPage) {

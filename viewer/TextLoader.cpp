@@ -1,4 +1,4 @@
-// Text loading: the probe, then the text handed to the line table and its first slots read.
+// Text loading: the probe, then the text read whole into the line table.
 #include "viewer/TextLoader.h"
 
 #include "viewer/MissingFileNotice.h"
@@ -7,8 +7,8 @@
 namespace brugnafo {
 
 void loadText(ProgramState& state) {
-  state.lineTable.open(state.files.openText(state.currentFile));
-  state.lineTable.reaches(kSlotsReadAtOnce);
+  // Read whole and closed before the viewer waits for its first key.
+  state.lineTable.load(state.files.readText(state.currentFile), state.currentFile);
 }
 
 void viewText(ProgramState& state) {

@@ -1,10 +1,14 @@
 // The JavaScript side of WebBridge.h: each import forwards to the page (Module.brugnafoPage).
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The two waits suspend the program through Asyncify and are listed in ASYNCIFY_IMPORTS.
+// The waits and the print job's pause suspend the program through Asyncify and are listed in
+// ASYNCIFY_IMPORTS.
 mergeInto(LibraryManager.library, {
   brugnafo_web_set_tables: function (palette, codePoints) {
     Module.brugnafoPage.setTables(HEAPU8.slice(palette, palette + 48),
                                   HEAPU32.slice(codePoints >> 2, (codePoints >> 2) + 256));
+  },
+  brugnafo_web_set_contents: function (lines) {
+    Module.brugnafoPage.setContents(UTF8ToString(lines));
   },
   brugnafo_web_wait: function (milliseconds) {
     return Asyncify.handleSleep(function (wakeUp) {
@@ -17,14 +21,20 @@ mergeInto(LibraryManager.library, {
   brugnafo_web_restart_asked: function () {
     return Module.brugnafoPage.restartAsked() ? 1 : 0;
   },
-  brugnafo_web_present: function (cells, rows) {
-    Module.brugnafoPage.present(HEAPU8.subarray(cells, cells + 4000), UTF8ToString(rows));
+  brugnafo_web_present: function (cells, rows, file) {
+    Module.brugnafoPage.present(HEAPU8.subarray(cells, cells + 4000), UTF8ToString(rows),
+                                UTF8ToString(file));
   },
   brugnafo_web_tone: function (hz, seconds) {
     Module.brugnafoPage.tone(hz, seconds);
   },
   brugnafo_web_bell: function () {
     Module.brugnafoPage.bell();
+  },
+  brugnafo_web_print_progress: function (bytes) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.brugnafoPage.printProgress(bytes, wakeUp);
+    });
   },
   brugnafo_web_print: function (text, length) {
     Module.brugnafoPage.print(UTF8ToString(text, length));

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "backends/web/WebBridge.h"
 #include "platform/Cp437.h"
 #include "platform/VgaPalette.h"
-#include "backends/web/WebBridge.h"
 
 namespace brugnafo {
 namespace {
@@ -70,11 +70,15 @@ void WebHost::collectKeys(KeyQueue& keys) {
 
 // The canvas redraws changed cells; it has no scrolling of its own, so the shifts go unused.
 void WebHost::present(const ScreenModel& screen, std::span<const RowShift>) {
-  if (anyShown_ && std::memcmp(cellBytes(screen), cellBytes(shown_), 2 * 80 * 25) == 0) return;
+  const std::string file = currentFile_ ? cp437ToUtf8(*currentFile_) : std::string();
+  if (anyShown_ && file == shownFile_ &&
+      std::memcmp(cellBytes(screen), cellBytes(shown_), 2 * 80 * 25) == 0)
+    return;
   shown_ = screen;
+  shownFile_ = file;
   anyShown_ = true;
   const std::string rows = screenRowsText(screen);
-  brugnafo_web_present(cellBytes(screen), rows.c_str());
+  brugnafo_web_present(cellBytes(screen), rows.c_str(), file.c_str());
 }
 
 void WebHost::wait(double deadline, KeyQueue& keys) {

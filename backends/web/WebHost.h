@@ -26,6 +26,9 @@ class WebHost final : public ConsoleHost {
   void wait(double deadline, KeyQueue& keys) override;
   void ringBell() override;
 
+  // The name of the file being read, handed to the page with each screen; null for none.
+  void follow(const std::string* currentFile) { currentFile_ = currentFile; }
+
   // The folder in the in-memory file system that holds the disk to read.
   std::string diskDirectory();
   // Keeps the last screen, tells the page the run has ended and waits for a new start.
@@ -34,6 +37,8 @@ class WebHost final : public ConsoleHost {
  private:
   ScreenModel shown_;
   bool anyShown_ = false;
+  const std::string* currentFile_ = nullptr;
+  std::string shownFile_;
   double lastBell_ = -1;
 };
 

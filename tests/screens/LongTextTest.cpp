@@ -14,7 +14,6 @@
 #include "editions/Editions.h"
 #include "editions/issue10/Issue10Data.h"
 #include "editions/issue8/Issue8Data.h"
-#include "platform/TextBytes.h"
 #include "tests/support/Golden.h"
 #include "tests/support/ProgramFixture.h"
 #include "viewer/TextLoader.h"
@@ -153,7 +152,7 @@ TEST(LongTextStatusTest, StatusUpTo99999KeepsBothNumbersAndPastItShowsTheFirstOn
   for (const Edition* edition : {&issue8Edition(), &issue10Edition()}) {
     ReaderFixture reader{*edition};
     ProgramState& state = *reader.state;
-    state.lineTable.open(std::make_unique<MemoryTextBytes>(numberedText(1, 100050)));
+    state.lineTable.load(numberedText(1, 100050), "T");
     TextViewer viewer(state);
     viewer.drawPage();
     for (int k = 0; k < 99999; ++k) viewer.scrollOneLine(BandDirection::Down);

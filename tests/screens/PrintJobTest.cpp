@@ -16,7 +16,6 @@
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
 #include "platform/ProgramEnd.h"
-#include "platform/TextBytes.h"
 #include "backends/printer/PrinterChoice.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
@@ -109,7 +108,7 @@ struct PrintJobTest : ::testing::Test {
   void load(int lines, int replacedLine = 0, const std::string& replaced = "") {
     std::string text;
     for (int n = 1; n <= lines; ++n) text += (n == replacedLine ? replaced : textLine(n)) + "\r\n";
-    state.lineTable.open(std::make_unique<MemoryTextBytes>(text.empty() ? "\x1a" : text));
+    state.lineTable.load(text.empty() ? "\x1a" : text, "T");
     TextViewer(state).drawPage();
     console.setColour(2, 4);
     console.moveCursor(25, 1);

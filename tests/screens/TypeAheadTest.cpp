@@ -8,7 +8,6 @@
 #include "editions/Editions.h"
 #include "platform/Cp437.h"
 #include "platform/FileStore.h"
-#include "platform/TextBytes.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 #include "state/ProgramState.h"
@@ -76,7 +75,7 @@ TEST(PrinterFaultTypeAheadTest, FaultPromptIsShownBeforeTheAnswerTypedAheadActs)
   PrintJob job{channel};
   state.printing = &job;
   state.currentFile = "00";
-  state.lineTable.open(std::make_unique<MemoryTextBytes>("Una riga di prova\r\n"));
+  state.lineTable.load("Una riga di prova\r\n", "T");
   TextViewer(state).drawPage();
   port.refuseAt(0, 27);
   host.typeText("q");  // typed together with the p that started the job

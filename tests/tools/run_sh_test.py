@@ -147,5 +147,62 @@ class RefusalOrderTest(unittest.TestCase):
                     self.assertTrue(calls[0].startswith("dpkg-query "), calls)  # then it goes on
 
 
+    def with_built_readers(self):
+        """Stand-ins for the built readers that record their argument and what it holds, and a
+        stamp that says nothing changed since they were built."""
+        build = os.path.join(self.root, "build")
+        os.makedirs(build)
+        self.seen = os.path.join(self.scratch, "seen")
+        for edition in ["issue8", "issue10"]:
+            path = os.path.join(build, edition)
+            with open(path, "w") as script:
+                script.write(f'#!/bin/sh\n{{ echo "$1"; ls "$1/" 2>/dev/null | head -n 2; }} >"{self.seen}"\n'
+                             "exit 7\n")
+            os.chmod(path, 0o755)
+        stamp = os.path.join(build, ".run-stamp")
+        open(stamp, "w").close()
+        later = os.path.getmtime(stamp) + 5
+        os.utime(stamp, (later, later))
+        return stamp
+
+    def test_nothing_changed_starts_the_reader_at_once_on_the_disk_given(self):
+        self.with_built_readers()
+        folder = os.path.join(self.scratch, "mydisk")
+        os.makedirs(folder)
+        for name in ["00", "A"]:
+            open(os.path.join(folder, name), "w").close()
+        image = os.path.join(self.scratch, "disk.img")
+        with open(image, "wb") as out:
+            out.write(b"\xeb\x3c\x90" + bytes(509))
+        cases = [
+            # The sample disk and a folder: a scratch copy, removed after the run.
+            ([], ["00", "ANNUNCI"]),
+            ([folder], ["00", "A"]),
+            # An image is passed as it is.
+            ([image], None),
+        ]
+        for disk, listing in cases:
+            with self.subTest(disk=disk):
+                status, message, calls = self.run_script(["issue10", *disk])
+                self.assertEqual((status, message, calls), (7, "", []))
+                with open(self.seen) as seen:
+                    argument, *held = seen.read().splitlines()
+                if listing is None:
+                    self.assertEqual((argument, held), (image, []))
+                else:
+                    self.assertTrue(os.path.basename(argument).startswith("brugnafo-issue10."))
+                    self.assertEqual(held, listing)
+                    self.assertFalse(os.path.exists(argument), "the scratch copy is removed")
+
+    def test_a_changed_file_checks_the_packages_and_builds_again(self):
+        stamp = self.with_built_readers()
+        later = os.path.getmtime(stamp) + 5
+        os.utime(os.path.join(self.root, "tools", "build-readers"), (later, later))
+        status, _, calls = self.run_script(["issue10"])
+        self.assertNotEqual(status, 7)  # the stand-in build fails, so the reader never starts
+        self.assertTrue(calls[0].startswith("dpkg-query "), calls)
+        self.assertIn("cmake -S", calls[-1])
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"])

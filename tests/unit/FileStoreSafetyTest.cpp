@@ -90,7 +90,7 @@ TEST(FileStoreSafetyTest, SpecialFilesAreRefusedWithoutBeingOpened) {
     EXPECT_EQ(errorCodeOf([&] { files.probeLength(name); }), ErrorCode::PathFileAccessError)
         << name;
     EXPECT_EQ(errorCodeOf([&] { files.openLines(name); }), ErrorCode::PathFileAccessError) << name;
-    EXPECT_EQ(errorCodeOf([&] { files.openText(name); }), ErrorCode::PathFileAccessError) << name;
+    EXPECT_EQ(errorCodeOf([&] { files.readText(name); }), ErrorCode::PathFileAccessError) << name;
   }
   EXPECT_EQ(errorCodeOf([&] { files.probeLength("01"); }), ErrorCode::PathFileAccessError);
   EXPECT_EQ(opensSeen(inotify), 0);

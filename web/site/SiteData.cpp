@@ -150,7 +150,7 @@ Text takeText(const Edition& edition, const fs::path& disk, int entry, const std
     return text;
   }
   LineTable table;
-  table.open(std::make_unique<MemoryTextBytes>(readFile(*file)));
+  table.load(readFile(*file), file->filename().string());
   const auto lineCount = table.lineCount();
   const auto downs = std::max<std::int64_t>(0, lineCount - kWindowRows);
   keys.insert(keys.end(), downs, extendedKey(ScanCode::Down));

@@ -25,13 +25,22 @@ export function screenWords(rows) {
     .filter((row) => row !== '').join(' ');
 }
 
+// The site's address as a URL parser writes it (escaped, nothing after its path), ending in "/".
+export function siteAddress(text) {
+  const url = new URL(text);
+  if (url.protocol !== 'http:' && url.protocol !== 'https:') throw new Error(`${text} is no http(s) address`);
+  url.search = '';
+  url.hash = '';
+  return url.href.endsWith('/') ? url.href : `${url.href}/`;
+}
+
 function parseArguments(argv) {
   const options = { data: {} };
   for (let i = 0; i < argv.length; i += 2) {
     const [name, value] = [argv[i], argv[i + 1]];
     if (value === undefined) throw new Error(`${name} needs a value`);
     if (name === '--site') options.site = value;
-    else if (name === '--site-url') options.siteUrl = value.endsWith('/') ? value : `${value}/`;
+    else if (name === '--site-url') options.siteUrl = siteAddress(value);
     else if (name === '--data') {
       const [edition, dir] = value.split(/=(.*)/s);
       options.data[edition] = dir;

@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { diskCopy, oracle, siteDir, sourceRoot } from './reader.mjs';
-import { generate } from '../site/generate.mjs';
+import { generate, siteAddress } from '../site/generate.mjs';
 
 test('cmake --install puts the static files under share/brugnafo/web', () => {
   const prefix = mkdtempSync(join(tmpdir(), 'brugnafo-web-install-'));
@@ -40,7 +40,7 @@ test('each edition page loads its own program', () => {
   for (const edition of ['issue8', 'issue10']) {
     const html = readFileSync(join(siteDir, edition, 'index.html'), 'utf8');
     assert.match(html, new RegExp(`data-edition="${edition}"`));
-    assert.match(html, new RegExp(`<script src="${edition}.js"></script>`));
+    assert.match(html, new RegExp(`<link rel="preload" href="${edition}.js" as="script">`));
     assert.doesNotMatch(html, /@EDITION@/);
   }
 });
@@ -83,6 +83,15 @@ test('the Nu HTML checker finds no error in any page of the site', () => {
   const messages = JSON.parse(run.stderr).messages;
   assert.deepEqual(messages.map((m) => `${m.url}:${m.lastLine}: ${m.message}`), []);
   assert.equal(run.status, 0);
+});
+
+test('the site\'s address is written as a URL parser writes it', () => {
+  assert.equal(siteAddress('https://archivio.example.org/brugnafo'), 'https://archivio.example.org/brugnafo/');
+  assert.equal(siteAddress('http://127.0.0.1:8000'), 'http://127.0.0.1:8000/');
+  assert.equal(siteAddress('https://x.example/a b/?q=1#f'), 'https://x.example/a%20b/');
+  assert.equal(siteAddress('https://x.example/\nSitemap: evil'), 'https://x.example/Sitemap:%20evil/');
+  assert.throws(() => siteAddress('javascript:alert(1)'));
+  assert.throws(() => siteAddress('archivio'));
 });
 
 test('a text missing from the disk gets a page in the reader\'s own words', () => {

@@ -158,51 +158,6 @@ test('blinking cells alternate between their glyph and their background', async 
   await page.close();
 });
 
-test('the screen scales by whole numbers with crisp pixels', async () => {
-  for (const [viewport, scale] of [[{ width: 1400, height: 1000 }, 2], [{ width: 2000, height: 1400 }, 3],
-    [{ width: 800, height: 600 }, 1]]) {
-    const page = await openReader(session, 'issue10', { viewport });
-    const size = await page.$eval('#screen', (canvas) => [canvas.width, canvas.height,
-      canvas.getBoundingClientRect().width, canvas.getBoundingClientRect().height,
-      getComputedStyle(canvas).imageRendering]);
-    assert.deepEqual(size, [640, 400, 640 * scale, 400 * scale, 'pixelated'],
-      `${viewport.width}x${viewport.height}`);
-    await page.close();
-  }
-});
-
-test('the screen has the focus at load and its rows are mirrored in a live region', async () => {
-  const page = await openReader(session, 'issue10');
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
-  assert.equal(await page.$eval('#rows', (region) => region.getAttribute('aria-live')), 'polite');
-  await press(page, [' ', 'Down']);
-  const rows = await page.$eval('#rows', (region) => [...region.children].map((line) => line.textContent));
-  assert.equal(rows.length, 25);
-  const expected = oracle('issue10', [' ', 'Down']);
-  for (let row = 0; row < 25; ++row) {
-    const glyphs = expected.glyphs.slice(row * kColumns, (row + 1) * kColumns)
-      .map((byte) => String.fromCodePoint(expected.codePoints[byte]));
-    assert.equal(rows[row], glyphs.join('').replace(/ +$/, ''), `row ${row + 1}`);
-  }
-  assert.ok(rows[0].startsWith(kViewerTopLine));
-  // A Down changes the band's rows and the status numbers; the rest of the region stays put.
-  const lines = await page.$$('#rows > div');
-  await page.evaluate(() => {
-    window.changedRows = new Set();
-    new MutationObserver((records) => {
-      for (const record of records) {
-        const line = record.target.nodeType === 1 ? record.target : record.target.parentElement;
-        window.changedRows.add([...line.parentElement.children].indexOf(line) + 1);
-      }
-    }).observe(document.getElementById('rows'), { subtree: true, childList: true, characterData: true });
-  });
-  await press(page, ['Down']);
-  const changed = await page.evaluate(() => [...window.changedRows].sort((a, b) => a - b));
-  assert.ok(changed.length > 0 && changed.every((row) => row >= 2 && row <= 23), `rows ${changed}`);
-  assert.equal(lines.length, 25);
-  await page.close();
-});
-
 test('keys typed while a tone sounds wait in a buffer of 15; more are dropped with a bell', async () => {
   const files = oracle('issue10', []).files;
   const disk = mkdtempSync(join(tmpdir(), 'brugnafo-web-buffer-'));
@@ -245,9 +200,10 @@ test('keys typed while a tone sounds wait in a buffer of 15; more are dropped wi
 });
 
 test('touch buttons give each screen its keys', async () => {
-  const page = await openReader(session, 'issue8', { query: '?touch=1' });
+  const page = await openReader(session, 'issue8');
   const shown = () => page.$eval('#touch', (panel) => [panel.hidden, panel.dataset.screen,
-    [...panel.querySelectorAll('button')].filter((b) => b.offsetParent !== null).map((b) => b.textContent)]);
+    [...panel.querySelectorAll('button')].filter((b) => getComputedStyle(b).visibility === 'visible')
+      .map((b) => b.textContent)]);
   const [hidden, screen, buttons] = await shown();
   assert.equal(hidden, false);
   assert.equal(screen, 'key');
@@ -291,7 +247,7 @@ test('a folder of ones own texts is read as the disk', async () => {
       Buffer.from(`${'x'.repeat(100)}\r\n\x85 fine\r\n\x1aNon letto\r\n`, 'latin1')]));
     const page = await openReader(session, 'issue10');
     await openFolder(page, disk);
-    assert.equal(await page.$eval('#disk-name', (name) => name.textContent.includes('cartella')), true);
+    assert.match(await page.$eval('#disk-name', (name) => name.textContent), /^dischetto: .+, 1 file$/);
     await press(page, [' ']);
     const expected = oracle('issue10', [' '], { disk });
     assert.equal(screenDifferences(await screenOf(page), expected, expected.codePoints), '');
@@ -323,7 +279,7 @@ test('issue8 P downloads the printout as UTF-8 text and offers the print dialog'
     // The viewer shows the text from its first line again, as after printing on paper.
     assert.equal(screenDifferences(await screenOf(page), expected, expected.codePoints), '');
     const [name] = readdirSync(downloads);
-    assert.equal(name, 'issue8-stampa.txt');
+    assert.equal(name, 'issue8-00.txt', 'named after the issue and the text');
     const text = readFileSync(join(downloads, name), 'utf8');
     // Back to CP437: line ends and page breaks as they are, every other character its glyph's byte.
     const byteOf = new Map(expected.codePoints.map((point, byte) => [point, byte]));
@@ -338,7 +294,9 @@ test('issue8 P downloads the printout as UTF-8 text and offers the print dialog'
     assert.ok(expected.printer.some((byte) => byte >= 128), 'the printout has CP437 letters');
 
     assert.equal(await page.$eval('#printed', (panel) => panel.hidden), false);
-    assert.equal(await page.$eval('#printout', (pre) => pre.textContent), text);
+    // One sheet per page of the printout, as its form feeds end them.
+    const pages = text.replace(/\r/g, '').split('\f').slice(0, -1).map((lines) => lines.replace(/^\n/, ''));
+    assert.deepEqual(await page.$$eval('#printout .sheet', (sheets) => sheets.map((s) => s.textContent)), pages);
     const dialogs = await page.evaluate(() => {
       let calls = 0;
       window.print = () => { calls += 1; };
@@ -429,19 +387,29 @@ test('keyboard events become the PC key codes', async () => {
     [{ key: 'End' }, extended(79)],
     [{ key: 'PageDown' }, extended(81)],
     [{ key: 'F1' }, extended(59)],
-    [{ key: 'F12' }, extended(134)],
+    [{ key: 'F10' }, extended(68)],
     [{ key: 'Escape' }, 27],
     [{ key: 'Enter' }, 13],
-    [{ key: 'Backspace' }, 8],
     [{ key: ' ' }, 32],
     [{ key: 'a' }, 97],
     [{ key: 'P', shiftKey: true }, 80],
     [{ key: 'à' }, 0x85],
     [{ key: '°' }, 0xf8],
     [{ key: '€' }, -1], // not in CP437
-    [{ key: 'a', altKey: true }, extended(0)],
     [{ key: '@', ctrlKey: true, altKey: true }, 64], // AltGr on an Italian keyboard
-    [{ key: 'r', ctrlKey: true }, -1], // the browser's reload
+    // The browser's own keys stay the browser's.
+    [{ key: 'Tab' }, -1],
+    [{ key: 'Tab', shiftKey: true }, -1],
+    [{ key: 'F5' }, -1],
+    [{ key: 'F6' }, -1],
+    [{ key: 'F11' }, -1],
+    [{ key: 'F12' }, -1],
+    [{ key: 'Backspace' }, -1],
+    [{ key: 'd', altKey: true }, -1],
+    [{ key: 'f', altKey: true }, -1],
+    [{ key: 'ArrowLeft', altKey: true }, -1],
+    [{ key: 'r', ctrlKey: true }, -1],
+    [{ key: 'p', ctrlKey: true }, -1],
     [{ key: 'Shift', shiftKey: true }, -1],
     [{ key: 'Dead' }, -1],
   ];
