@@ -73,6 +73,24 @@ if [ "$edition" = issue8 ]; then
   fi
 fi
 
+# The tones go through ALSA, and silently when no sound device opens: a note says so before the
+# start when there is none (no /dev/snd/pcm*, no sound server socket), or none this user may open.
+sound_devices=(/dev/snd/pcm*)
+sound_server=false
+for socket_path in "${XDG_RUNTIME_DIR:-/run/user/$(id -u)}"/{pulse/native,pipewire-0}; do
+  [ -S "$socket_path" ] && sound_server=true
+done
+if [ "${BRUGNAFO_SOUND:-}" != off ] && [ -z "${BRUGNAFO_SOUND_DEVICE:-}" ] && ! $sound_server; then
+  if [ ! -e "${sound_devices[0]}" ]; then
+    echo "$0: note: no sound device (no /dev/snd/pcm*), so the tones are not heard (their timing" \
+      "stays); BRUGNAFO_SOUND=off starts without this note" >&2
+  elif ! (for device in "${sound_devices[@]}"; do [ -r "$device" ] && [ -w "$device" ] && exit 0; done
+          exit 1); then
+    echo "$0: note: this user may not open the sound devices in /dev/snd, so the tones are not" \
+      "heard; sudo adduser $(id -un) audio, then log in again (or BRUGNAFO_SOUND=off)" >&2
+  fi
+fi
+
 # The stamp's time is when the last successful install check and build began: a file of the
 # project changed since then, or a Debian package installed or removed, starts them again.
 build="$root/build"

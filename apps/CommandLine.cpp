@@ -1,14 +1,13 @@
-// The readers' command line: parsing, the folder check, and writing help and version safely.
+// The readers' command line: parsing, opening the disk, and writing help and version safely.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "apps/CommandLine.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "backends/disk/DiskRefusal.h"
+#include "backends/disk/native/HostDisk.h"
+#include "platform/PlatformError.h"
 #include "platform/ProgramEnd.h"
 
 namespace brugnafo {
@@ -56,7 +55,7 @@ std::size_t utf8Length(const std::string& text, std::size_t at) {
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
-  bool haveFolder = false;
+  bool haveDisk = false;
   bool optionsEnded = false;
   for (const std::string& argument : arguments) {
     const bool option = !optionsEnded && isOption(argument);
@@ -75,9 +74,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       return line;
     }
     if (option) return refuse("unknown option " + quotedForTerminal(argument));
-    if (haveFolder) return refuse("unexpected argument " + quotedForTerminal(argument));
-    line.folder = argument;
-    haveFolder = true;
+    if (haveDisk) return refuse("unexpected argument " + quotedForTerminal(argument));
+    line.disk = argument;
+    haveDisk = true;
   }
   return line;
 }
@@ -114,16 +113,19 @@ std::string quotedForTerminal(const std::string& text) {
 }
 
 std::string usageText(const std::string& program) {
-  return "Usage: " + program + " [FOLDER]\n       " + program + " -h | --help | --version\n";
+  return "Usage: " + program + " [DISK]\n       " + program + " -h | --help | --version\n";
 }
 
 std::string helpText(const std::string& program, bool printing) {
   std::string text = usageText(program);
   text +=
-      "Reads the BRUGNAFO magazine texts in FOLDER (default: the current folder):\n"
+      "Reads the BRUGNAFO magazine texts on DISK (default: the current folder):\n"
       "the title screen, the opening text \"00\", then the contents menu (letters A to V,\n"
-      "Esc ends). For every name it looks up and does not find, it leaves an empty\n"
-      "file in FOLDER.\n";
+      "Esc ends). DISK is a folder, a FAT12/16 floppy image (.img .ima .dsk .vfd) or an\n"
+      "archive (zip, 7z, lzh, rar, tar.gz and more), told by its content; an archive\n"
+      "that holds one image, or one folder, opens as that. Names are found in any case.\n"
+      "For every name it does not find, it leaves an empty file in a folder; on an\n"
+      "image or archive, which is never written, only in memory for the run.\n";
   text += printing ? "Viewer keys: Up and Down scroll one line, Home shows the top, End returns\n"
                      "to the menu, P prints.\n"
                    : "Viewer keys: Up and Down scroll one line, Home shows the top, End returns\n"
@@ -141,20 +143,6 @@ std::string versionText(const std::string& program, const std::string& version) 
   return program + " (BRUGNAFO reader) " + version + "\n";
 }
 
-std::string folderComplaint(const std::string& folder) {
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) {
-    return "cannot open the folder " + quotedForTerminal(folder) + ": " + std::strerror(errno);
-  }
-  if (!S_ISDIR(info.st_mode)) return quotedForTerminal(folder) + " is not a folder";
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    return "cannot open the folder " + quotedForTerminal(folder) + ": " + std::strerror(errno);
-  }
-  ::close(fd);
-  return "";
-}
-
 bool writeFully(std::FILE* stream, const std::string& text) {
   errno = 0;
   const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
@@ -162,7 +150,8 @@ bool writeFully(std::FILE* stream, const std::string& text) {
 }
 
 int answerCommandLine(const CommandLine& line, const std::string& program, bool printing,
-                      const std::string& version, std::FILE* out, std::FILE* err) {
+                      const std::string& version, std::FILE* out, std::FILE* err,
+                      std::unique_ptr<Disk>& disk) {
   const auto complain = [&](const std::string& complaint) {
     writeFully(err, program + ": " + complaint + "\n");
   };
@@ -183,8 +172,13 @@ int answerCommandLine(const CommandLine& line, const std::string& program, bool 
     case CommandLine::Action::Run:
       break;
   }
-  if (const std::string complaint = folderComplaint(line.folder); !complaint.empty()) {
-    complain(complaint);
+  try {
+    disk = openHostDisk(line.disk);
+  } catch (const DiskRefusal& refusal) {
+    complain(escapedForTerminal(refusal.what()));
+    return ExitStatus::Usage;
+  } catch (const PlatformError& error) {
+    complain(escapedForTerminal("cannot open the disk '" + line.disk + "': " + error.what()));
     return ExitStatus::Usage;
   }
   return -1;

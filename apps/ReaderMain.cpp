@@ -8,19 +8,21 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/CommandLine.h"
+#include "backends/sound/SoundFactory.h"
+#include "backends/terminal/TerminalHost.h"
 #include "platform/Console.h"
 #include "platform/ErrorReport.h"
 #include "platform/FileStore.h"
 #include "platform/MemoryReserve.h"
 #include "platform/PlatformError.h"
 #include "platform/ProgramEnd.h"
-#include "backends/sound/SoundFactory.h"
-#include "backends/terminal/TerminalHost.h"
 #include "shell/Program.h"
 #include "state/ProgramState.h"
 
@@ -51,8 +53,9 @@ void restoreStderr(int saved) {
 
 int readerMain(const Edition& edition, int argc, char** argv, TextPrinting* printing) {
   const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  std::unique_ptr<Disk> disk;  // opened and checked before the terminal is touched
   if (const int status = answerCommandLine(line, edition.name, printing != nullptr,
-                                           BRUGNAFO_VERSION, stdout, stderr);
+                                           BRUGNAFO_VERSION, stdout, stderr, disk);
       status >= 0) {
     return status;
   }
@@ -76,7 +79,7 @@ int readerMain(const Edition& edition, int argc, char** argv, TextPrinting* prin
   int status = ExitStatus::Failure;
   std::string failure;
   try {
-    FileStore files(line.folder);
+    FileStore files(std::move(disk));
     ProgramState state(edition, console, files, printing);
     status = runProgram(state);
   } catch (const PlatformError& e) {

@@ -132,7 +132,7 @@ class CommandLineAnswerTest : public ::testing::TestWithParam<EditionBinary> {
  protected:
   std::string usage() const {
     const std::string name = GetParam().name;
-    return "Usage: " + name + " [FOLDER]\n       " + name + " -h | --help | --version\n";
+    return "Usage: " + name + " [DISK]\n       " + name + " -h | --help | --version\n";
   }
   std::string name() const { return GetParam().name; }
 };
@@ -143,7 +143,7 @@ TEST_P(CommandLineAnswerTest, HelpIsTheSameForBothSpellingsAndFitsEightyColumns)
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind(usage(), 0), 0u) << help.out;
-  EXPECT_NE(help.out.find("FOLDER (default: the current folder)"), std::string::npos);
+  EXPECT_NE(help.out.find("DISK (default: the current folder)"), std::string::npos);
   EXPECT_EQ(shortHelp.status, 0);
   EXPECT_EQ(shortHelp.out, help.out);
   std::istringstream lines(help.out);
@@ -163,8 +163,8 @@ TEST_P(CommandLineAnswerTest, WrongArgumentsAreBlamedWithStatusTwoBeforeAnyTermi
   const std::vector<Case> cases = {
       {{"--help", "extra"}, "unexpected argument 'extra'", true},
       {{"--nope"}, "unknown option '--nope'", true},
-      {{file}, "'" + file + "' is not a folder", false},
-      {{missing}, "cannot open the folder '" + missing + "': No such file or directory", false},
+      {{file}, "'" + file + "' is neither a folder, a floppy image nor an archive", false},
+      {{missing}, "cannot open the disk '" + missing + "': No such file or directory", false},
   };
   for (const Case& c : cases) {
     const Outcome outcome = runWithoutTerminal(GetParam().path, c.arguments);

@@ -4,6 +4,7 @@
 # tools are copied to a scratch folder whose PATH puts recording stand-ins for dpkg-query,
 # apt-get, cmake, npm and emcmake first, so a test sees every such step that was tried.
 # SPDX-License-Identifier: GPL-2.0-or-later
+import glob
 import os
 import pty
 import shutil
@@ -38,8 +39,10 @@ class RefusalOrderTest(unittest.TestCase):
                              f'[ "{name}" = dpkg-query ] && printf "install ok installed"\n'
                              f'[ "{name}" = dpkg-query ] && exit 0\nexit 1\n')
             os.chmod(path, 0o755)
-        self.env = dict(os.environ, PATH=bin_dir + ":" + os.environ["PATH"], CI="true")
-        self.env.pop("BRUGNAFO_WEB_PORT", None)
+        self.env = dict(os.environ, PATH=bin_dir + ":" + os.environ["PATH"], CI="true",
+                        BRUGNAFO_SOUND="off")
+        for name in ["BRUGNAFO_WEB_PORT", "BRUGNAFO_SOUND_DEVICE", "BRUGNAFO_PRINTER"]:
+            self.env.pop(name, None)
 
     def tearDown(self):
         shutil.rmtree(self.scratch)
@@ -202,6 +205,27 @@ class RefusalOrderTest(unittest.TestCase):
         self.assertNotEqual(status, 7)  # the stand-in build fails, so the reader never starts
         self.assertTrue(calls[0].startswith("dpkg-query "), calls)
         self.assertIn("cmake -S", calls[-1])
+
+
+    def test_a_note_says_when_no_sound_device_is_there(self):
+        note = f"{os.path.join(self.root, 'run.sh')}: note: no sound device (no /dev/snd/pcm*)"
+        runtime = tempfile.mkdtemp(dir=self.scratch)  # no sound server's socket in it
+        no_device = not glob.glob("/dev/snd/pcm*")
+        cases = [
+            ({"BRUGNAFO_SOUND": ""}, no_device),
+            ({"BRUGNAFO_SOUND": "off"}, False),
+            ({"BRUGNAFO_SOUND": "", "BRUGNAFO_SOUND_DEVICE": "hw:1"}, False),
+        ]
+        for env, noted in cases:
+            with self.subTest(env=env):
+                _, message, _ = self.run_script(["issue10"], env=dict(env, XDG_RUNTIME_DIR=runtime))
+                self.assertEqual(message.startswith(note), noted, message)
+        with socket.socket(socket.AF_UNIX) as server:
+            os.makedirs(os.path.join(runtime, "pulse"))
+            server.bind(os.path.join(runtime, "pulse", "native"))
+            _, message, _ = self.run_script(["issue10"], env={"BRUGNAFO_SOUND": "",
+                                                             "XDG_RUNTIME_DIR": runtime})
+            self.assertNotIn("note: ", message)  # a sound server takes the tones
 
 
 if __name__ == "__main__":

@@ -1,10 +1,11 @@
-// The readers' command line: what each argument list asks for, the folder check, quoting, and
+// The readers' command line: what each argument list asks for, the disk check, quoting, and
 // the help and version texts with their failed writes.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ using Action = CommandLine::Action;
 struct ParseCase {
   std::vector<std::string> arguments;
   Action action;
-  std::string folder;     // Run
+  std::string disk;       // Run
   std::string complaint;  // Refuse
 };
 
@@ -51,7 +52,7 @@ TEST(CommandLineTest, ParsesEachArgumentList) {
     const CommandLine line = parseCommandLine(c.arguments);
     EXPECT_EQ(line.action, c.action) << joined;
     if (c.action == Action::Run) {
-      EXPECT_EQ(line.folder, c.folder) << joined;
+      EXPECT_EQ(line.disk, c.disk) << joined;
     }
     EXPECT_EQ(line.complaint, c.complaint) << joined;
   }
@@ -87,25 +88,11 @@ TEST(CommandLineTest, HelpFitsInEightyColumnsAndNamesEveryForm) {
     }
     EXPECT_GE(count, 5);
     EXPECT_EQ(help.rfind(usageText(program), 0), 0u) << "the help opens with the usage";
-    EXPECT_NE(help.find("Usage: " + program + " [FOLDER]\n"), std::string::npos);
+    EXPECT_NE(help.find("Usage: " + program + " [DISK]\n"), std::string::npos);
     EXPECT_NE(help.find(program + " -h | --help | --version\n"), std::string::npos);
     EXPECT_EQ(help.find("P prints") != std::string::npos, printing);
     EXPECT_EQ(help.find("BRUGNAFO_PRINTER") != std::string::npos, printing);
   }
-}
-
-TEST(CommandLineTest, FolderComplaints) {
-  testing::ScratchDirectory dir;
-  dir.write("file", "x");
-  EXPECT_EQ(folderComplaint(dir.path().string()), "");
-  EXPECT_EQ(folderComplaint((dir.path() / "file").string()),
-            "'" + (dir.path() / "file").string() + "' is not a folder");
-  EXPECT_EQ(
-      folderComplaint((dir.path() / "none").string()),
-      "cannot open the folder '" + (dir.path() / "none").string() + "': No such file or directory");
-  EXPECT_EQ(
-      folderComplaint((dir.path() / "file" / "sub").string()),
-      "cannot open the folder '" + (dir.path() / "file" / "sub").string() + "': Not a directory");
 }
 
 // The text a stream opened on memory received.
@@ -124,37 +111,41 @@ struct MemoryStream {
 };
 
 TEST(CommandLineTest, AnswersHelpVersionAndRefusalWithTheirStatuses) {
+  std::unique_ptr<Disk> disk;
   MemoryStream out, err;
-  EXPECT_EQ(
-      answerCommandLine(parseCommandLine({"-h"}), "issue10", false, "1.2.3", out.file, err.file),
-      0);
+  EXPECT_EQ(answerCommandLine(parseCommandLine({"-h"}), "issue10", false, "1.2.3", out.file,
+                              err.file, disk),
+            0);
   EXPECT_EQ(out.text(), helpText("issue10", false));
   EXPECT_EQ(err.text(), "");
 
   MemoryStream out2, err2;
   EXPECT_EQ(answerCommandLine(parseCommandLine({"--version"}), "issue8", true, "1.2.3", out2.file,
-                              err2.file),
+                              err2.file, disk),
             0);
   EXPECT_EQ(out2.text(), "issue8 (BRUGNAFO reader) 1.2.3\n");
 
   MemoryStream out3, err3;
   EXPECT_EQ(answerCommandLine(parseCommandLine({"--help", "extra"}), "issue10", false, "1",
-                              out3.file, err3.file),
+                              out3.file, err3.file, disk),
             ExitStatus::Usage);
   EXPECT_EQ(out3.text(), "");
   EXPECT_EQ(err3.text(), "issue10: unexpected argument 'extra'\n" + usageText("issue10"));
 
   MemoryStream out4, err4;
   EXPECT_EQ(answerCommandLine(parseCommandLine({"/nonexistent-brugnafo"}), "issue10", false, "1",
-                              out4.file, err4.file),
+                              out4.file, err4.file, disk),
             ExitStatus::Usage);
   EXPECT_EQ(err4.text(),
-            "issue10: cannot open the folder '/nonexistent-brugnafo': No such file or directory\n");
+            "issue10: cannot open the disk '/nonexistent-brugnafo': No such file or directory\n");
+  EXPECT_EQ(disk, nullptr);
 
   MemoryStream out5, err5;
-  EXPECT_EQ(answerCommandLine(parseCommandLine({"/"}), "issue10", false, "1", out5.file, err5.file),
-            -1);
+  EXPECT_EQ(
+      answerCommandLine(parseCommandLine({"/"}), "issue10", false, "1", out5.file, err5.file, disk),
+      -1);
   EXPECT_EQ(out5.text() + err5.text(), "");
+  EXPECT_NE(disk, nullptr);
 }
 
 TEST(CommandLineTest, AFailedWriteOfHelpOrVersionIsAFailure) {
@@ -162,8 +153,10 @@ TEST(CommandLineTest, AFailedWriteOfHelpOrVersionIsAFailure) {
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
     MemoryStream err;
-    EXPECT_EQ(answerCommandLine(parseCommandLine({option}), "issue8", true, "1", full, err.file),
-              ExitStatus::Failure);
+    std::unique_ptr<Disk> disk;
+    EXPECT_EQ(
+        answerCommandLine(parseCommandLine({option}), "issue8", true, "1", full, err.file, disk),
+        ExitStatus::Failure);
     std::fclose(full);
     const std::string what = std::string(option) == "--help" ? "help" : "version";
     EXPECT_EQ(err.text(), "issue8: cannot write the " + what + " text: No space left on device\n");

@@ -13,7 +13,7 @@
   const kBellSeconds = 0.1;
   const kVolume = 0.08;
   // Whole device pixels per screen pixel while that fills at least this share of the room.
-  const kWholeScaleShare = 0.85;
+  const kWholeScaleShare = 2 / 3;
   // What a chosen disk may put in memory, read or unpacked.
   const kDiskBytesCap = 64 * 1024 * 1024;
   const kMegabyte = 1024 * 1024;

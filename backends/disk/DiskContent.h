@@ -1,0 +1,34 @@
+// What kind of disk a file holds, told by its bytes, and which folder of it holds the magazine.
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/DiskFiles.h"
+
+namespace brugnafo {
+
+enum class DiskKind { FatImage, Archive, Unknown };
+
+// The kind of the disk whose whole content is `bytes`: a FAT12/16 image (a boot sector with a
+// sound BPB, or the size and media byte of a disk from before the BPB), an archive (the
+// signature of a format the archive reader takes), or neither. The name is never looked at.
+DiskKind diskKindOf(std::string_view bytes);
+
+// The largest disk read into memory, and the most its files may unpack to.
+inline constexpr std::uint64_t kLargestDisk = std::uint64_t{64} << 20;
+
+// A file of an image or archive with its folders, separated by '/'.
+struct DiskEntry {
+  std::string path;
+  std::string bytes;
+};
+
+// The files of the folder that holds the magazine: the top folder's, or, while every file lies
+// in one and the same sub-folder, that sub-folder's. Files in deeper folders are left out.
+DiskFiles magazineFolder(std::vector<DiskEntry> entries);
+
+}  // namespace brugnafo

@@ -1,0 +1,29 @@
+// Archives read into memory through libarchive: zip, 7z, lha, rar, cab, iso9660, compressed tar.
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "backends/disk/DiskContent.h"
+#include "platform/DiskFiles.h"
+
+namespace brugnafo {
+
+// Unpacking stops at kLargestDisk in all, and, past kRatioFloor bytes, as soon as the files
+// come to more than kMostUnpackedPerPacked times the archive's size: no magazine packs so
+// well, a bomb does.
+inline constexpr std::uint64_t kRatioFloor = std::uint64_t{4} << 20;
+inline constexpr std::uint64_t kMostUnpackedPerPacked = 100;
+
+// The regular files of the archive whose whole content is `archive`, with their folders.
+// Throws DiskRefusal for a damaged or cut archive, an encrypted entry (named), an entry whose
+// path is absolute or climbs out with "..", and an archive that unpacks beyond the bounds.
+std::vector<DiskEntry> readArchiveEntries(std::string_view archive);
+
+// The disk an archive holds: the one floppy image among its files when there is exactly one,
+// read as that image, else the folder that holds the magazine (see magazineFolder).
+DiskFiles readArchive(std::string_view archive);
+
+}  // namespace brugnafo

@@ -1,0 +1,399 @@
+// The real binaries on every kind of disk: FAT images of each floppy size, one with no BPB,
+// zip, 7z and lha archives and a zip of an image, each showing the title and text A exactly as
+// the folder does and left as it was; and the damaged or hostile disks they refuse.
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/EditionBinaries.h"
+#include "tests/e2e/PtyTerminal.h"
+#include "tests/support/DiskFixtures.h"
+
+namespace brugnafo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+namespace fixtures = brugnafo::testing;
+
+const fs::path kSourceDir(BRUGNAFO_SOURCE_DIR);
+
+fs::path sampleDisk(const EditionBinary& edition) {
+  return kSourceDir / "disks" / edition.name;
+}
+
+// The file of contents entry A in each edition.
+std::string fileOfLetterA(const EditionBinary& edition) {
+  return std::string(edition.name) == "issue8" ? "UNO1" : "LETTERE";
+}
+
+using Screen = std::vector<ShownCell>;
+
+Screen screenOf(const PtyTerminal& terminal) {
+  Screen screen;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) screen.push_back(terminal.cell(row, column));
+  }
+  return screen;
+}
+
+// Cell by cell: glyph, colours and blink; the first difference is reported.
+void expectSameScreen(const Screen& shown, const Screen& folder, const std::string& what) {
+  ASSERT_EQ(shown.size(), folder.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const ShownCell& a = shown[i];
+    const ShownCell& b = folder[i];
+    const bool same = a.glyph == b.glyph && a.blink == b.blink &&
+                      vterm_color_is_equal(&a.foreground, &b.foreground) &&
+                      vterm_color_is_equal(&a.background, &b.background);
+    if (!same) {
+      ADD_FAILURE() << what << ": row " << i / 80 + 1 << " column " << i % 80 + 1 << " differs";
+      return;
+    }
+  }
+}
+
+struct Journey {
+  Screen title, textA;
+};
+
+// Starts `edition` on `disk`, takes the title screen, goes to text A through the opening text
+// and the menu, takes it, and ends with Esc.
+Journey travel(const EditionBinary& edition, const fs::path& disk, const fs::path& start) {
+  Journey journey;
+  PtyTerminal terminal;
+  terminal.start(edition.path, start, {disk.string()});
+  EXPECT_TRUE(terminal.waitForText(25, edition.promptColumn, edition.titlePrompt));
+  EXPECT_TRUE(terminal.waitIdle());
+  journey.title = screenOf(terminal);
+  terminal.typeText("x");
+  EXPECT_TRUE(terminal.waitForText(1, 1, kViewerTopLine));
+  terminal.pressKey(VTERM_KEY_END);
+  EXPECT_TRUE(terminal.waitForText(1, 2, kMenuTopLine));
+  terminal.typeText("a");
+  EXPECT_TRUE(terminal.waitForText(1, 1, kViewerTopLine));
+  EXPECT_TRUE(terminal.waitIdle());
+  journey.textA = screenOf(terminal);
+  terminal.pressKey(VTERM_KEY_END);
+  EXPECT_TRUE(terminal.waitForText(1, 2, kMenuTopLine));
+  terminal.pressKey(VTERM_KEY_ESCAPE);
+  const auto status = terminal.waitExit();
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  return journey;
+}
+
+struct DiskKindCase {
+  const char* name;
+  // Makes the disk in `dir` from the sample folder and returns its path.
+  std::function<fs::path(const fs::path& dir, const fs::path& folder)> make;
+};
+
+const std::vector<DiskKindCase>& diskKinds() {
+  static const std::vector<DiskKindCase> kinds = {
+      {"Image360", [](auto& d, auto& f) { return fixtures::makeFatImage(d / "d.img", f, 360); }},
+      {"Image720", [](auto& d, auto& f) { return fixtures::makeFatImage(d / "d.ima", f, 720); }},
+      {"Image1440", [](auto& d, auto& f) { return fixtures::makeFatImage(d / "d.dsk", f, 1440); }},
+      {"Image2880", [](auto& d, auto& f) { return fixtures::makeFatImage(d / "d.vfd", f, 2880); }},
+      {"Zip", [](auto& d, auto& f) { return fixtures::makeArchive(d / "d.zip", f, "zip"); }},
+      {"SevenZip", [](auto& d, auto& f) { return fixtures::makeArchive(d / "d.7z", f, "7z"); }},
+      {"Lha", [](auto& d, auto& f) { return fixtures::makeArchive(d / "d.lzh", f, "lha"); }},
+      {"ZipInAFolder",
+       [](auto& d, auto& f) { return fixtures::makeArchive(d / "d.zip", f, "zip", "RIVISTA"); }},
+      {"ZipOfAnImage",
+       [](auto& d, auto& f) {
+         fixtures::makeFatImage(d / "DISCO.IMG", f, 1440);
+         fixtures::runTool({"zip", "-q", "-m", "d.zip", "DISCO.IMG"}, d);
+         return d / "d.zip";
+       }},
+      // Named as a text file: the kind is told by content, never by the name.
+      {"ImageNamedAsText",
+       [](auto& d, auto& f) { return fixtures::makeFatImage(d / "leggimi.txt", f, 720); }},
+  };
+  return kinds;
+}
+
+struct DiskCase {
+  EditionBinary edition;
+  DiskKindCase kind;
+};
+
+std::vector<DiskCase> diskCases() {
+  std::vector<DiskCase> cases;
+  for (const EditionBinary& edition : kEditionBinaries) {
+    for (const DiskKindCase& kind : diskKinds()) cases.push_back({edition, kind});
+  }
+  return cases;
+}
+
+class DiskKindTest : public ::testing::TestWithParam<DiskCase> {};
+
+TEST_P(DiskKindTest, ShowsTheTitleAndTextAAsTheFolderDoesAndLeavesTheDiskAsItWas) {
+  const EditionBinary& edition = GetParam().edition;
+  ScratchDirectory root;
+  const fs::path folder = root.path() / "cartella";
+  const fs::path disks = root.path() / "dischi";
+  const fs::path start = root.path() / "avvio";
+  fs::create_directories(folder);
+  fs::create_directories(disks);
+  fs::create_directories(start);
+  for (const auto& [name, bytes] : fixtures::filesOf(sampleDisk(edition))) {
+    fixtures::writeBytes(folder / name, bytes);
+  }
+  const fs::path disk = GetParam().kind.make(disks, sampleDisk(edition));
+  const std::string before = fixtures::fileBytes(disk);
+  const auto namesBefore = fixtures::namesOf(disks);
+
+  const Journey fromFolder = travel(edition, folder, start);
+  const Journey fromDisk = travel(edition, disk, start);
+  expectSameScreen(fromDisk.title, fromFolder.title, "title screen");
+  expectSameScreen(fromDisk.textA, fromFolder.textA, "text A");
+
+  EXPECT_TRUE(fixtures::fileBytes(disk) == before) << "the disk was changed";
+  EXPECT_EQ(fixtures::namesOf(disks), namesBefore);
+  EXPECT_TRUE(fs::is_empty(start));
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, DiskKindTest, ::testing::ValuesIn(diskCases()),
+                         [](const auto& info) {
+                           return std::string(info.param.edition.name) + "_" + info.param.kind.name;
+                         });
+
+// A BPB-less 160 KB disk of issue 8 (issue 10 does not fit on one): its names are upper case,
+// found as DOS finds them.
+TEST(DiskWithNoBpbTest, OpensAsTheFolderDoes) {
+  const EditionBinary& edition = kEditionBinaries[0];
+  ScratchDirectory root;
+  fs::create_directories(root.path() / "cartella");
+  for (const auto& [name, bytes] : fixtures::filesOf(sampleDisk(edition))) {
+    fixtures::writeBytes(root.path() / "cartella" / name, bytes);
+  }
+  const fs::path disk = root.path() / "dos1.img";
+  fixtures::writeBytes(disk, fixtures::bpbLess160Image(sampleDisk(edition)));
+  const std::string before = fixtures::fileBytes(disk);
+  const Journey fromFolder = travel(edition, root.path() / "cartella", root.path());
+  const Journey fromDisk = travel(edition, disk, root.path());
+  expectSameScreen(fromDisk.title, fromFolder.title, "title screen");
+  expectSameScreen(fromDisk.textA, fromFolder.textA, "text A");
+  EXPECT_TRUE(fixtures::fileBytes(disk) == before);
+}
+
+// A text missing from an image: the notice as on a folder, the probe's empty file in memory
+// only, and the image byte for byte as it was.
+TEST(DiskProbeTest, AMissingTextIsProbedInMemoryOnly) {
+  const EditionBinary& edition = issue10();
+  ScratchDirectory root;
+  const fs::path folder = root.path() / "senza";
+  fs::create_directories(folder);
+  for (const auto& [name, bytes] : fixtures::filesOf(sampleDisk(edition))) {
+    if (name != fileOfLetterA(edition)) fixtures::writeBytes(folder / name, bytes);
+  }
+  const fs::path disks = root.path() / "dischi";
+  fs::create_directories(disks);
+  for (const fs::path& disk : {fixtures::makeFatImage(disks / "d.img", folder, 1440),
+                               fixtures::makeArchive(disks / "d.zip", folder, "zip")}) {
+    const std::string before = fixtures::fileBytes(disk);
+    PtyTerminal terminal;
+    terminal.start(edition.path, root.path(), {disk.string()});
+    ASSERT_TRUE(terminal.waitForText(25, edition.promptColumn, edition.titlePrompt));
+    terminal.typeText("x");
+    ASSERT_TRUE(terminal.waitForText(1, 1, kViewerTopLine));
+    terminal.pressKey(VTERM_KEY_END);
+    ASSERT_TRUE(terminal.waitForText(1, 2, kMenuTopLine));
+    for (int probe = 0; probe < 2; ++probe) {
+      terminal.typeText("a");
+      ASSERT_TRUE(terminal.waitForText(15, 30, edition.missingFilePrompt)) << disk;
+      terminal.typeText(" ");
+      ASSERT_TRUE(terminal.waitForText(1, 2, kMenuTopLine));
+    }
+    terminal.pressKey(VTERM_KEY_ESCAPE);
+    const auto status = terminal.waitExit();
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_TRUE(fixtures::fileBytes(disk) == before) << disk;
+  }
+  EXPECT_EQ(fixtures::namesOf(disks), (std::vector<std::string>{"d.img", "d.zip"}));
+  EXPECT_FALSE(fs::exists(root.path() / fileOfLetterA(edition)));
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string readAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  close(fd);
+  return text;
+}
+
+// Runs the program on `arguments` with no terminal: /dev/null in, pipes out.
+Outcome runWithoutTerminal(const std::string& program, const std::vector<std::string>& arguments) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    if (in < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(126);
+    setsid();
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  Outcome outcome;
+  outcome.out = readAll(out[0]);
+  outcome.err = readAll(err[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+void setFat12(std::string& image, std::size_t fatOffset, std::size_t n, unsigned value) {
+  const std::size_t at = fatOffset + n + n / 2;
+  if (n % 2 == 0) {
+    image[at] = static_cast<char>(value & 0xFF);
+    image[at + 1] = static_cast<char>((image[at + 1] & 0xF0) | ((value >> 8) & 0x0F));
+  } else {
+    image[at] = static_cast<char>((image[at] & 0x0F) | ((value & 0x0F) << 4));
+    image[at + 1] = static_cast<char>(value >> 4);
+  }
+}
+
+// The 1.44 MB geometry mkfs.fat writes: FATs of 9 sectors after one reserved, 224 root entries.
+constexpr std::size_t kFat1 = 512, kFat2 = 10 * 512, kRoot = 19 * 512;
+
+std::size_t rootEntry(const std::string& image, const std::string& name) {
+  for (std::size_t at = kRoot; at < kRoot + 224 * 32; at += 32) {
+    if (image.compare(at, name.size(), name) == 0) return at;
+  }
+  throw std::runtime_error("no root entry " + name);
+}
+
+unsigned firstCluster(const std::string& image, const std::string& name) {
+  const std::size_t at = rootEntry(image, name) + 26;
+  return static_cast<unsigned char>(image[at]) | static_cast<unsigned char>(image[at + 1]) << 8;
+}
+
+struct Hostile {
+  const char* name;
+  const char* file;
+  // Makes the hostile disk's bytes from a clean 1.44 MB image of issue 10 and a zip of it.
+  std::function<std::string(const std::string& image, const std::string& zip)> make;
+  const char* complaint;  // after "issue10: "; PATH stands for the disk's path
+};
+
+const Hostile kHostile[] = {
+    {"Loop", "loop.img",
+     [](std::string image, const std::string&) {
+       const unsigned c = firstCluster(image, "INDICE");
+       for (const std::size_t fat : {kFat1, kFat2}) setFat12(image, fat, c + 3, c + 1);
+       return image;
+     },
+     "cannot read the floppy image 'PATH': the FAT chain of 'INDICE' loops"},
+    {"CrossLink", "cross.img",
+     [](std::string image, const std::string&) {
+       const unsigned c = firstCluster(image, "INDICE") + 2;
+       const std::size_t at = rootEntry(image, "LETTERE") + 26;
+       image[at] = static_cast<char>(c & 0xFF), image[at + 1] = static_cast<char>(c >> 8);
+       return image;
+     },
+     "cannot read the floppy image 'PATH': 'LETTERE' and 'INDICE' share cluster"},
+    {"PastTheEnd", "end.img",
+     [](std::string image, const std::string&) {
+       const unsigned c = firstCluster(image, "INDICE");
+       for (const std::size_t fat : {kFat1, kFat2}) setFat12(image, fat, c, 0xF00);
+       return image;
+     },
+     "cannot read the floppy image 'PATH': the FAT chain of 'INDICE' runs past the end of the "
+     "disk"},
+    {"FatOfZeros", "zeros.img",
+     [](std::string image, const std::string&) {
+       return image.replace(kFat1, 18 * 512, std::string(18 * 512, '\0'));
+     },
+     "cannot read the floppy image 'PATH': the FAT makes no sense: it does not start with the "
+     "media byte"},
+    {"Truncated", "cut.img",
+     [](std::string image, const std::string&) { return image.substr(0, 100000); },
+     "cannot read the floppy image 'PATH': the image is cut short: it has 100000 bytes of the "
+     "1474560 its boot sector gives"},
+    {"ControlInAName", "name.img",
+     [](std::string image, const std::string&) {
+       image[rootEntry(image, "LETTERE") + 1] = '\x1b';
+       return image;
+     },
+     "cannot read the floppy image 'PATH': a name in the root folder holds control bytes or a "
+     "path separator"},
+    {"ZipBomb", "bomb.zip", nullptr,
+     "cannot read the archive 'PATH': it unpacks to more than 100 times its size, as an archive "
+     "bomb does"},
+    {"EntryClimbingOut", "fuori.zip",
+     [](const std::string&, const std::string&) { return fixtures::storedZip("../x", "x"); },
+     "cannot read the archive 'PATH': the entry '../x' points outside the archive"},
+    {"EntryWithAnEscape", "esc.zip",
+     [](const std::string&, const std::string&) {
+       return fixtures::storedZip("\x1b[2J/../../x", "x");
+     },
+     "cannot read the archive 'PATH': the entry '\\x1b[2J/../../x' points outside the archive"},
+    {"Encrypted", "chiuso.zip", nullptr,
+     "cannot read the archive 'PATH': the entry '00' is encrypted, and encrypted entries are not "
+     "read"},
+    {"TruncatedArchive", "cut.zip",
+     [](const std::string&, const std::string& zip) { return zip.substr(0, zip.size() / 2); },
+     "cannot read the archive 'PATH': the archive is damaged or cut short"},
+    {"Neither", "testo.img",
+     [](const std::string&, const std::string&) { return std::string("ciao\r\n"); },
+     "'PATH' is neither a folder, a floppy image nor an archive"},
+};
+
+class HostileDiskTest : public ::testing::TestWithParam<Hostile> {};
+
+TEST_P(HostileDiskTest, IsRefusedWithStatusTwoAndNothingWritten) {
+  ScratchDirectory dir;
+  const fs::path work = dir.path() / "lavoro";
+  fs::create_directories(work);
+  const std::string image = fixtures::fileBytes(
+      fixtures::makeFatImage(work / "clean.img", kSourceDir / "disks/issue10", 1440));
+  const std::string zip = fixtures::fileBytes(
+      fixtures::makeArchive(work / "clean.zip", kSourceDir / "disks/issue10", "zip"));
+  const fs::path disks = dir.path() / "dischi";
+  fs::create_directories(disks);
+  const fs::path disk = disks / GetParam().file;
+  if (GetParam().make) {
+    fixtures::writeBytes(disk, GetParam().make(image, zip));
+  } else if (std::string(GetParam().name) == "ZipBomb") {
+    fixtures::runTool({"python3", (kSourceDir / "tests/support/zip-bomb").string(), disk.string()});
+  } else {
+    fixtures::writeBytes(work / "00", "segreto\r\n");
+    fixtures::runTool({"zip", "-q", "-P", "parola", disk.string(), "00"}, work);
+  }
+  const std::string before = fixtures::fileBytes(disk);
+
+  const Outcome outcome = runWithoutTerminal(issue10().path, {disk.string()});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.out, "");
+  std::string complaint = GetParam().complaint;
+  complaint.replace(complaint.find("PATH"), 4, disk.string());
+  EXPECT_EQ(outcome.err.rfind("issue10: " + complaint, 0), 0u) << outcome.err;
+  EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "one line: " << outcome.err;
+  EXPECT_TRUE(fixtures::fileBytes(disk) == before);
+  EXPECT_EQ(fixtures::namesOf(disks), std::vector<std::string>{GetParam().file});
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, HostileDiskTest, ::testing::ValuesIn(kHostile),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace brugnafo::e2e

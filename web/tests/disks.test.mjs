@@ -1,0 +1,241 @@
+// Disks of one's own on the reader page in Chromium: names in any case, a disk one folder down,
+// an empty folder, one without texts, the other issue's, a zip (stored and deflated), the way
+// back to the sample, only the reader's files read, the last choice winning and the previous
+// disk freed.
+// SPDX-License-Identifier: GPL-2.0-or-later
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readdirSync, renameSync, rmSync, writeFileSync, truncateSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import {
+  startSession, openReader, press, screenOf, oracle, screenDifferences, diskCopy, openFolder, sourceRoot,
+} from './reader.mjs';
+
+let session;
+before(async () => {
+  session = await startSession();
+});
+after(async () => {
+  await session?.close();
+});
+
+const kKeys = [' ', 'End', 'b'];
+
+async function assertShows(page, edition, keys = kKeys, disk = undefined) {
+  await press(page, keys);
+  const expected = oracle(edition, keys, disk ? { disk } : {});
+  assert.equal(screenDifferences(await screenOf(page), expected, expected.codePoints), '');
+}
+
+// Chooses a folder and waits until the page has either started it or said why not.
+async function chooseFolder(page, dir) {
+  const input = await page.$('#folder');
+  const before = await page.evaluate(() => window.brugnafo.starts);
+  await input.uploadFile(dir);
+  await page.waitForFunction((starts) => window.brugnafo.starts > starts ||
+    document.getElementById('disk-message').textContent !== '', { timeout: 10000 }, before);
+  await page.evaluate(() => window.brugnafo.whenIdle());
+}
+
+const message = (page) => page.$eval('#disk-message', (p) => p.textContent);
+
+test('names in lower or mixed case open every text', async () => {
+  for (const [edition, spell] of [['issue8', (name) => name.toLowerCase()],
+    ['issue10', (name) => name[0] + name.slice(1).toLowerCase()]]) {
+    const disk = diskCopy(edition, (dir) => {
+      for (const name of readdirSync(dir)) renameSync(join(dir, name), join(dir, `${spell(name)}.tmp`));
+      for (const name of readdirSync(dir)) renameSync(join(dir, name), join(dir, name.slice(0, -4)));
+    });
+    try {
+      const page = await openReader(session, edition);
+      await openFolder(page, disk.dir);
+      assert.match(await page.$eval('#disk-name', (name) => name.textContent),
+        new RegExp(`^dischetto: brugnafo-web-${edition}-\\w+, ${readdirSync(disk.dir).length} file$`));
+      // Text B opens, not the missing-file notice; the original disk shows the same.
+      await assertShows(page, edition);
+      await press(page, ['End', 'v']);
+      const expected = oracle(edition, [...kKeys, 'End', 'v']);
+      assert.equal(screenDifferences(await screenOf(page), expected, expected.codePoints), '');
+      assert.equal(await page.$eval('#sample', (button) => button.hidden), false);
+      await page.close();
+    } finally {
+      disk.remove();
+    }
+  }
+});
+
+test('a disk one folder down is found', async () => {
+  const outer = mkdtempSync(join(tmpdir(), 'brugnafo-web-outer-'));
+  try {
+    const disk = diskCopy('issue10');
+    renameSync(disk.dir, join(outer, 'DISCO10'));
+    writeFileSync(join(outer, 'LEGGIMI.TXT'), 'un dischetto scaricato\r\n');
+    const page = await openReader(session, 'issue10');
+    await openFolder(page, outer);
+    assert.match(await page.$eval('#disk-name', (name) => name.textContent), /\/DISCO10, 24 file$/);
+    await assertShows(page, 'issue10');
+    await page.close();
+  } finally {
+    rmSync(outer, { recursive: true, force: true });
+  }
+});
+
+test('a folder with none of the issue\'s texts, or the other issue\'s disk, is told and not taken', async () => {
+  const stray = mkdtempSync(join(tmpdir(), 'brugnafo-web-stray-'));
+  const other = diskCopy('issue10');
+  try {
+    writeFileSync(join(stray, 'FOTO.TIF'), 'II*\0');
+    writeFileSync(join(stray, 'NOTE.TXT'), 'appunti\r\n');
+    const page = await openReader(session, 'issue8');
+    const starts = await page.evaluate(() => window.brugnafo.starts);
+    await chooseFolder(page, stray);
+    assert.match(await message(page), /nessuno dei testi del numero 8/);
+    await chooseFolder(page, other.dir);
+    assert.match(await message(page), /sembra il dischetto del numero 10/);
+    assert.equal(await page.$eval('#disk-message a', (a) => a.getAttribute('href')), '../issue10/');
+    // Neither was taken: the sample disk's title still waits for its key.
+    assert.equal(await page.evaluate(() => window.brugnafo.starts), starts);
+    assert.match(await page.$eval('#disk-name', (name) => name.textContent), /esempio del numero 8/);
+    await assertShows(page, 'issue8');
+    await page.close();
+  } finally {
+    rmSync(stray, { recursive: true, force: true });
+    other.remove();
+  }
+});
+
+test('an empty folder is told', async () => {
+  const page = await openReader(session, 'issue10');
+  await page.evaluate(() => {
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: new DataTransfer(), bubbles: true, cancelable: true }));
+  });
+  await page.waitForFunction(() => document.getElementById('disk-message').textContent !== '');
+  assert.match(await message(page), /è vuoto/);
+  await page.close();
+});
+
+test('a zip, stored or deflated, opens as the disk and says what it holds', async () => {
+  const scratch = mkdtempSync(join(tmpdir(), 'brugnafo-web-zip-'));
+  try {
+    const from = join(sourceRoot, 'disks', 'issue10');
+    for (const [name, level] of [['stored.zip', '-0'], ['packed.zip', '-9']]) {
+      execFileSync('zip', ['-q', '-j', level, join(scratch, name), ...readdirSync(from).map((file) => join(from, file))]);
+      const page = await openReader(session, 'issue10');
+      const starts = await page.evaluate(() => window.brugnafo.starts);
+      await (await page.$('#disk-file')).uploadFile(join(scratch, name));
+      await page.waitForFunction((before) => window.brugnafo.starts > before, { timeout: 10000 }, starts);
+      await page.evaluate(() => window.brugnafo.whenIdle());
+      assert.equal(await page.$eval('#disk-name', (text) => text.textContent), `dischetto: ${name}, 24 file`);
+      await assertShows(page, 'issue10');
+      await page.close();
+    }
+    // An encrypted entry is named in the refusal.
+    const secret = join(scratch, 'secret');
+    mkdirSync(secret);
+    writeFileSync(join(secret, '00'), 'segreto\r\n');
+    execFileSync('zip', ['-q', '-j', '-P', 'parola', join(scratch, 'secret.zip'), join(secret, '00')]);
+    const page = await openReader(session, 'issue10');
+    await (await page.$('#disk-file')).uploadFile(join(scratch, 'secret.zip'));
+    await page.waitForFunction(() => /cifrato/.test(document.getElementById('disk-message').textContent));
+    assert.match(await message(page), /secret\.zip: 00 è cifrato/);
+    await page.close();
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
+  }
+});
+
+test('only the files the reader opens are read; the sample disk is one click away', async () => {
+  const disk = diskCopy('issue10', (dir) => {
+    writeFileSync(join(dir, 'ENORME.BIN'), '');
+    truncateSync(join(dir, 'ENORME.BIN'), 3 * 1024 * 1024 * 1024); // 3 GB, sparse
+  });
+  try {
+    const page = await openReader(session, 'issue10');
+    await page.evaluate(() => {
+      window.readNames = [];
+      const read = Blob.prototype.arrayBuffer;
+      Blob.prototype.arrayBuffer = function () {
+        window.readNames.push(this.name);
+        return read.call(this);
+      };
+    });
+    await openFolder(page, disk.dir);
+    const names = await page.evaluate(() => window.readNames);
+    assert.ok(!names.includes('ENORME.BIN'), 'the unrelated file is never read');
+    assert.equal(names.length, 24);
+    assert.match(await page.$eval('#disk-name', (text) => text.textContent), /, 25 file$/);
+    await assertShows(page, 'issue10');
+
+    const starts = await page.evaluate(() => window.brugnafo.starts);
+    await page.click('#sample');
+    await page.waitForFunction((before) => window.brugnafo.starts > before, {}, starts);
+    await page.evaluate(() => window.brugnafo.whenIdle());
+    assert.match(await page.$eval('#disk-name', (text) => text.textContent), /esempio del numero 10/);
+    assert.deepEqual(await page.evaluate(() => window.brugnafo.folders()), ['disk'], 'the own disk is freed');
+    await page.close();
+  } finally {
+    disk.remove();
+  }
+});
+
+test('the last choice wins, and each new choice frees the one before', async () => {
+  const page = await openReader(session, 'issue10');
+  // The first choice reads slowly; the second, chosen meanwhile, is the one that stays.
+  await page.evaluate(() => {
+    const read = Blob.prototype.arrayBuffer;
+    Blob.prototype.arrayBuffer = async function () {
+      if (this.name === '00' && this.size === 6) await new Promise((resolve) => setTimeout(resolve, 600));
+      return read.call(this);
+    };
+    const drop = (text) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([text], '00'));
+      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    };
+    drop('primo\n');
+    drop('secondo\r\n');
+  });
+  await page.waitForFunction(() => window.brugnafo.starts >= 2);
+  await new Promise((resolve) => setTimeout(resolve, 900));
+  await page.evaluate(() => window.brugnafo.whenIdle());
+  // The slow first choice never started: one start for the page, one for the second choice.
+  assert.equal(await page.evaluate(() => window.brugnafo.starts), 2);
+  assert.deepEqual(await page.evaluate(() => window.brugnafo.diskFiles()), { '00': 9, 'brucolor.xam': 0 });
+  for (let i = 0; i < 3; ++i) {
+    const disk = diskCopy('issue10');
+    try {
+      await openFolder(page, disk.dir);
+    } finally {
+      disk.remove();
+    }
+  }
+  const folders = await page.evaluate(() => window.brugnafo.folders());
+  assert.equal(folders.filter((name) => name.startsWith('folder')).length, 1, folders.join(' '));
+  await page.close();
+});
+
+test('texts with form feeds and with bare line feeds scroll as in the native reader', async () => {
+  const files = oracle('issue8', []).files;
+  const lines = (count, end) => Array.from({ length: count }, (_, i) => `riga ${i + 1} del testo`).join(end);
+  const disk = diskCopy('issue8', (dir) => {
+    writeFileSync(join(dir, '00'), `${lines(60, '\n')}\n`);
+    writeFileSync(join(dir, files[0]), `${lines(8, '\r\n')}\r\n\f${lines(30, '\r\n')}\f\r\n\x0bfine\r\n`);
+  });
+  try {
+    const page = await openReader(session, 'issue8');
+    await openFolder(page, disk.dir);
+    const downs = Array(12).fill('Down');
+    const typed = [];
+    for (const keys of [[' ', ...downs], ['End', 'a', ...downs], ['Up', ...downs]]) {
+      await press(page, keys);
+      typed.push(...keys);
+      const expected = oracle('issue8', typed, { disk: disk.dir });
+      assert.equal(screenDifferences(await screenOf(page), expected, expected.codePoints), '', typed.join(' '));
+    }
+    await page.close();
+  } finally {
+    disk.remove();
+  }
+});

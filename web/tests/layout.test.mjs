@@ -1,0 +1,194 @@
+// The reader page's layout in Chromium: no shift while it loads, the scale chosen in device
+// pixels on phones, odd ratios and large windows, refitted on rotation with the buttons in view,
+// only live controls, and printing one printout page per sheet.
+// SPDX-License-Identifier: GPL-2.0-or-later
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startSession, openReader, press, waitIdle, screenOf, oracle } from './reader.mjs';
+
+let session;
+before(async () => {
+  session = await startSession();
+});
+after(async () => {
+  await session?.close();
+});
+
+test('nothing shifts while the page loads, on a desktop and on a phone', async () => {
+  const kViewports = [{ width: 1350, height: 940 }, { width: 1280, height: 800 },
+    { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 }];
+  for (const edition of ['issue8', 'issue10']) {
+    for (const viewport of kViewports) {
+      const page = await session.browser.newPage();
+      await page.setViewport(viewport);
+      await page.evaluateOnNewDocument(() => {
+        window.shifts = [];
+        new PerformanceObserver((list) => {
+          for (const entry of list.getEntries()) if (!entry.hadRecentInput) window.shifts.push(entry.value);
+        }).observe({ type: 'layout-shift', buffered: true });
+      });
+      await page.goto(`${session.server.url}/${edition}/`);
+      await waitIdle(page);
+      // Two frames more, so that the observer has seen what the title's frame did.
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      assert.deepEqual(await page.evaluate(() => window.shifts), [], `${edition} ${viewport.width}x${viewport.height}`);
+      await page.close();
+    }
+  }
+});
+
+// The canvas as the device shows it: its pixels, its CSS size, the view and the buttons.
+function measure(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const box = canvas.getBoundingClientRect();
+    const buttons = [...document.querySelectorAll('#touch button')]
+      .filter((button) => getComputedStyle(button).visibility === 'visible')
+      .map((button) => button.getBoundingClientRect().bottom);
+    return {
+      ratio: devicePixelRatio, pixels: [canvas.width, canvas.height], css: [box.width, box.height],
+      left: box.left, bottom: box.bottom, view: [innerWidth, innerHeight], buttonsBottom: Math.max(...buttons),
+      scale: window.brugnafo.scale(),
+    };
+  });
+}
+
+// Device pixels per screen pixel are the same for every cell, and each canvas pixel is one
+// device pixel: nothing is resampled.
+function assertCrisp(shown, what) {
+  const { cellWidth, cellHeight } = shown.scale;
+  assert.equal(shown.pixels[0], 80 * cellWidth, what);
+  assert.equal(shown.pixels[1], 25 * cellHeight, what);
+  // Layout keeps sizes in 64ths of a CSS pixel: within that of a whole device pixel.
+  const tolerance = shown.ratio / 64 + 0.001;
+  assert.ok(Math.abs(shown.css[0] * shown.ratio - shown.pixels[0]) < tolerance, `${what}: ${shown.css[0]} css px`);
+  assert.ok(Math.abs(shown.css[1] * shown.ratio - shown.pixels[1]) < tolerance, what);
+  const left = shown.left * shown.ratio;
+  assert.ok(Math.abs(left - Math.round(left)) < tolerance, `${what}: starts on a device pixel, ${left}`);
+}
+
+const kScales = [
+  // A phone upright: a sharp cell of whole device pixels that fills the width.
+  { viewport: { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 }, whole: false,
+    check: (shown) => shown.css[0] >= 0.9 * shown.view[0] && shown.scale.cellWidth === 14 },
+  // The same phone on its side: the screen shrinks so that the menu's buttons stay in view.
+  { viewport: { width: 844, height: 390, isMobile: true, hasTouch: true, deviceScaleFactor: 3 },
+    check: (shown) => shown.buttonsBottom <= shown.view[1] && shown.bottom <= shown.view[1] },
+  // 1.25: two device pixels per screen pixel, so both lines of a double rule are as thick.
+  { viewport: { width: 1440, height: 900, deviceScaleFactor: 1.25 }, whole: true,
+    check: (shown) => shown.scale.cellWidth === 16 },
+  // 2 in a wide, low window: the screen takes most of the room, not 44% of the width.
+  { viewport: { width: 1440, height: 790, deviceScaleFactor: 2 },
+    check: (shown) => shown.css[0] >= 0.6 * shown.view[0] && shown.buttonsBottom <= shown.view[1] },
+];
+
+test('the scale is chosen in device pixels and the buttons stay in view', async () => {
+  for (const { viewport, whole, check } of kScales) {
+    const what = `${viewport.width}x${viewport.height}@${viewport.deviceScaleFactor}`;
+    const page = await openReader(session, 'issue8', { viewport });
+    await press(page, [' ', 'End']);
+    const shown = await measure(page);
+    assertCrisp(shown, what);
+    if (whole !== undefined) assert.equal(shown.scale.whole, whole, what);
+    assert.ok(check(shown), `${what}: ${JSON.stringify(shown)}`);
+    await page.close();
+  }
+});
+
+test('a double rule is drawn with lines of one thickness at 1.25', async () => {
+  const page = await openReader(session, 'issue8', { viewport: { width: 1440, height: 900, deviceScaleFactor: 1.25 } });
+  await press(page, [' ', 'End']);
+  const { glyphs } = await screenOf(page);
+  const cell = glyphs.findIndex((glyph, i) => glyph === 0xcd && i >= 80); // ═ on the menu's rule
+  assert.ok(cell > 0);
+  const runs = await page.evaluate((cell) => {
+    const canvas = document.getElementById('screen');
+    const { cellWidth, cellHeight } = window.brugnafo.scale();
+    const x = (cell % 80) * cellWidth + 1;
+    const y0 = Math.floor(cell / 80) * cellHeight;
+    const column = canvas.getContext('2d').getImageData(x, y0, 1, cellHeight).data;
+    const background = column.slice(0, 3).join();
+    const lengths = [];
+    let run = 0;
+    for (let y = 0; y < cellHeight; ++y) {
+      const lit = column.slice(4 * y, 4 * y + 3).join() !== background;
+      if (lit) run += 1;
+      else if (run) {
+        lengths.push(run);
+        run = 0;
+      }
+    }
+    if (run) lengths.push(run);
+    return lengths;
+  }, cell);
+  assert.equal(runs.length, 2, `two lines: ${runs}`);
+  assert.equal(runs[0], runs[1]);
+  await page.close();
+});
+
+test('a rotation refits the screen, whatever the screen shown', async () => {
+  const page = await openReader(session, 'issue10',
+    { viewport: { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 } });
+  const upright = await measure(page);
+  await page.setViewport({ width: 844, height: 390, isMobile: true, hasTouch: true, deviceScaleFactor: 3 });
+  await page.waitForFunction((width) => document.getElementById('screen').width !== width, {}, upright.pixels[0]);
+  const onTitle = await measure(page);
+  assertCrisp(onTitle, 'landscape');
+  assert.ok(onTitle.buttonsBottom <= onTitle.view[1]);
+  await press(page, [' ']);
+  const inViewer = await measure(page);
+  assert.deepEqual(inViewer.pixels, onTitle.pixels, 'the viewer keeps the size of the title');
+  assert.ok(inViewer.buttonsBottom <= inViewer.view[1]);
+  await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 });
+  await page.waitForFunction((width) => document.getElementById('screen').width === width, {}, upright.pixels[0]);
+  await page.close();
+});
+
+test('after Esc only live controls show, and Ricomincia takes the printout away', async () => {
+  const page = await openReader(session, 'issue8');
+  await press(page, [' ', 'p']);
+  await page.waitForFunction(() => !document.getElementById('printed').hidden);
+  await press(page, ['End', 'Esc']);
+  await page.waitForFunction(() => window.brugnafo.state === 'ended');
+  const visibleKeys = () => page.$$eval('#touch button', (buttons) =>
+    buttons.filter((button) => getComputedStyle(button).visibility === 'visible').map((b) => b.textContent));
+  assert.deepEqual(await visibleKeys(), []);
+  await page.click('#restart');
+  await page.evaluate(() => window.brugnafo.whenIdle());
+  assert.equal(await page.$eval('#printed', (panel) => panel.hidden), true);
+  assert.deepEqual(await visibleKeys(), ['Batti un tasto']);
+  await page.close();
+});
+
+// Pages of a PDF as Chromium writes them.
+const pageCount = (pdf) => Buffer.from(pdf).toString('latin1').match(/\/Type\s*\/Page\b/g).length;
+
+test('printing gives one sheet per page of the printout, as its form feeds end them', async () => {
+  const page = await openReader(session, 'issue8');
+  const keys = [' ', 'End', 't', 'p']; // T is the longest text
+  await press(page, keys);
+  await page.waitForFunction(() => window.brugnafo.prints.length === 1);
+  const printer = oracle('issue8', keys).printer;
+  const formFeeds = printer.filter((byte) => byte === 12).length;
+  assert.ok(formFeeds >= 5, `${formFeeds} pages`);
+  const pdf = await page.pdf({ format: 'A4' });
+  assert.equal(pageCount(pdf), formFeeds);
+  const font = await page.evaluate(() => {
+    const sheet = document.querySelector('#printout .sheet');
+    return [sheet.textContent.split('\n').every((line) => line.length <= 80), getComputedStyle(sheet).fontFamily];
+  });
+  assert.deepEqual(font, [true, 'monospace']);
+  await page.close();
+});
+
+test('printing with no printout ready says there is nothing to print', async () => {
+  const page = await openReader(session, 'issue8');
+  const pdf = await page.pdf({ format: 'A4' });
+  assert.equal(pageCount(pdf), 1);
+  await page.emulateMediaType('print');
+  const shown = await page.$eval('#no-printout', (text) => [getComputedStyle(text).display, text.textContent]);
+  assert.equal(shown[0], 'block');
+  assert.match(shown[1], /nessuna stampa pronta/);
+  assert.equal(await page.$eval('main', (main) => getComputedStyle(main).display), 'none');
+  await page.close();
+});
