@@ -60,12 +60,6 @@ int readerMain(const Edition& edition, int argc, char** argv, TextPrinting* prin
     return status;
   }
 
-  // Without the reserve there would be no room to report memory running out later.
-  if (!memoryReserveHeld()) {
-    const std::string message(errorMessage(ErrorCode::OutOfMemory));
-    std::fprintf(stderr, "%s: %s\n", edition.name.c_str(), message.c_str());
-    return ExitStatus::Failure;
-  }
   std::string error;
   auto terminal = openTerminal(error);
   if (!terminal) {

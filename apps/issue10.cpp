@@ -1,8 +1,10 @@
 // The issue-10 reader: its edition, without printing.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "apps/ReaderMain.h"
+#include "platform/MemoryReserve.h"
 #include "editions/Editions.h"
 
 int main(int argc, char** argv) {
+  if (brugnafo::outOfMemoryAtStart("issue10")) return 1;
   return brugnafo::readerMain(brugnafo::issue10Edition(), argc, argv, nullptr);
 }

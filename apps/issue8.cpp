@@ -5,12 +5,14 @@
 #include <string>
 
 #include "apps/ReaderMain.h"
+#include "platform/MemoryReserve.h"
 #include "editions/Editions.h"
 #include "backends/printer/PrinterChoice.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 
 int main(int argc, char** argv) {
+  if (brugnafo::outOfMemoryAtStart("issue8")) return 1;
   // The printing part lives for the whole run: the channel stays open from the first printed
   // byte until the program ends.
   const std::unique_ptr<brugnafo::PrinterPort> port = brugnafo::openPrinterPortFromEnvironment();

@@ -1,6 +1,7 @@
 // Terminal back end: frames out, keys in, waiting in poll(), and giving the terminal back.
 #include "backends/terminal/TerminalHost.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -258,7 +259,25 @@ bool TerminalHost::writeQuietly(const std::string& bytes) noexcept {
   return true;
 }
 
+namespace {
+
+// The set-up reads the terminal's description (terminfo) before it makes the signal pipe: with
+// no descriptor to spare it says so, rather than calling the terminal type unknown.
+bool descriptorToSpare(std::string& error) {
+  const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  if (errno != EMFILE && errno != ENFILE) return true;
+  error = std::string("cannot read the terminal's description (terminfo): ") + std::strerror(errno);
+  return false;
+}
+
+}  // namespace
+
 std::unique_ptr<TerminalHost> openTerminal(std::string& error) {
+  if (!descriptorToSpare(error)) return nullptr;
   auto capabilities = readTerminalCapabilities(STDIN_FILENO, STDOUT_FILENO, error);
   if (!capabilities) return nullptr;
   termios saved{};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <optional>
 #include <string>
 
 #include "tests/e2e/EditionBinaries.h"
@@ -52,33 +53,65 @@ TEST_P(ShellAndLimitsTest, KillOfAStoppedReaderInAnInteractiveShellEndsItWithSta
   EXPECT_FALSE(shows(terminal, "tty output")) << screenOf(terminal);
 }
 
-struct LimitCase {
-  const char* limit;
-  const char* message;
-};
+// Runs the edition under a prlimit option, with the descriptors the test itself inherited
+// closed first, as in a fresh shell.
+void startLimited(PtyTerminal& terminal, const ScratchDirectory& disk, const std::string& limit,
+                  const char* reader) {
+  terminal.start("/bin/bash", disk.path(),
+                 {"-c",
+                  "for f in /proc/$$/fd/*; do n=${f##*/}; [ \"$n\" -gt 2 ] && "
+                  "eval \"exec $n>&-\" 2>/dev/null; done; exec /usr/bin/prlimit \"$@\"",
+                  "bash", limit, reader, "."});
+}
 
-// Under 8 MiB of address space there is no room for the reserve that the out-of-memory report
-// needs; with four descriptors the signal pipe cannot be made. Each says what failed.
-TEST_P(ShellAndLimitsTest, ATightLimitIsSaidPlainlyAndEndsWithStatusOne) {
-  const LimitCase cases[] = {
-      {"--as=8388608", ": Out of memory"},
-      {"--nofile=4", ": cannot make the signal pipe (pipe2): Too many open files"},
-  };
-  for (const LimitCase& limit : cases) {
-    SCOPED_TRACE(limit.limit);
+// Address space from where the loader can map the program up: each limit either says out of
+// memory and ends with status 1 (at once when even the reserve for the report finds no room,
+// else after the report's key) or shows the title; never an uncaught bad_alloc.
+TEST_P(ShellAndLimitsTest, TooLittleMemoryIsSaidPlainlyAndEndsWithStatusOne) {
+  constexpr long kStep = 128 * 1024;
+  int saidOutOfMemory = 0;
+  bool started = false;
+  for (long limit = 4L << 20; limit <= 64L << 20 && !started; limit += kStep) {
+    SCOPED_TRACE(limit);
     PtyTerminal terminal;
-    // Descriptors the test itself inherited are closed first, as in a fresh shell.
-    terminal.start("/bin/bash", disk.path(),
-                   {"-c",
-                    "for f in /proc/$$/fd/*; do n=${f##*/}; [ \"$n\" -gt 2 ] && "
-                    "eval \"exec $n>&-\" 2>/dev/null; done; exec /usr/bin/prlimit \"$@\"",
-                    "bash", limit.limit, GetParam().path, "."});
+    startLimited(terminal, disk, "--as=" + std::to_string(limit), GetParam().path);
+    std::optional<int> status = terminal.waitExit(0.5);
+    if (!status && shows(terminal, "Hit any key to return to system")) {
+      EXPECT_TRUE(shows(terminal, "Out of memory in ")) << screenOf(terminal);
+      terminal.typeText("x");
+      status = terminal.waitExit();
+    }
+    if (!status) {
+      started = shows(terminal, GetParam().titlePrompt);
+      EXPECT_TRUE(started) << screenOf(terminal);
+      break;
+    }
+    EXPECT_FALSE(shows(terminal, "terminate called")) << screenOf(terminal);
+    if (shows(terminal, "error while loading shared libraries")) {
+      EXPECT_EQ(saidOutOfMemory, 0) << "the loader failed above a limit the program ran at";
+      continue;  // too little for the loader: the program never ran
+    }
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status << "\n"
+                                                                 << screenOf(terminal);
+    EXPECT_TRUE(shows(terminal, "Out of memory")) << screenOf(terminal);
+    ++saidOutOfMemory;
+  }
+  EXPECT_GT(saidOutOfMemory, 0);
+  EXPECT_TRUE(started);
+}
+
+// With too few descriptors the message names what failed: four leave none for the terminal's
+// description or the signal pipe, five none for the pipe's second end.
+TEST_P(ShellAndLimitsTest, TooFewFileDescriptorsAreSaidPlainlyAndEndWithStatusOne) {
+  for (const char* limit : {"--nofile=4", "--nofile=5"}) {
+    SCOPED_TRACE(limit);
+    PtyTerminal terminal;
+    startLimited(terminal, disk, limit, GetParam().path);
     const auto status = terminal.waitExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
-    EXPECT_TRUE(shows(terminal, std::string(GetParam().name) + limit.message))
-        << screenOf(terminal);
-    EXPECT_FALSE(shows(terminal, "terminate called")) << screenOf(terminal);
+    EXPECT_TRUE(shows(terminal, std::string(GetParam().name) + ": cannot ")) << screenOf(terminal);
+    EXPECT_TRUE(shows(terminal, ": Too many open files")) << screenOf(terminal);
   }
 }
 
