@@ -1,12 +1,26 @@
 // Benchmarks of the browser edition in headless Chromium: download size, load time, CPU while
-// waiting for a key, and the time from a Down key to its frame. Prints a Markdown table.
+// waiting for a key, and the time from a Down key to its frame; then the reader page as
+// tools/serve-web serves it (what ./run.sh web runs): bytes transferred, time to the title on
+// Fast and Slow 3G, a deep link's time to its screen, what a screen reader is given for one
+// Down, layout shift, and Lighthouse's scores on the mobile and desktop presets. Prints a
+// Markdown table.
 // SPDX-License-Identifier: GPL-2.0-or-later
 //
 //   node bench/web.mjs SITE_DIR [--runs N] [--wait SECONDS] [--downs N]
 import { readFileSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
-import { join } from 'node:path';
+import { join, dirname } from 'node:path';
+import { spawn } from 'node:child_process';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { startStaticServer, startBrowser } from '../web/tests/harness.mjs';
+
+const root = join(dirname(fileURLToPath(import.meta.url)), '..');
+const web = join(root, 'web');
+// Lighthouse and puppeteer-core are installed with the web tests' packages, in web/node_modules.
+const { default: lighthouse } =
+  await import(pathToFileURL(join(web, 'node_modules', 'lighthouse', 'core', 'index.js')));
+const { PredefinedNetworkConditions } =
+  await import(pathToFileURL(join(web, 'node_modules', 'puppeteer-core', 'lib', 'esm', 'puppeteer', 'puppeteer-core.js')));
 
 const args = process.argv.slice(2);
 const site = args[0];
@@ -86,7 +100,116 @@ async function downMilliseconds(browser, url) {
   return { median: median(times), max: Math.max(...times) };
 }
 
+// tools/serve-web on a port of its own; resolves with its address once it listens.
+function serveWeb() {
+  const port = String(Number(process.env.BRUGNAFO_BENCH_WEB_PORT || 8767));
+  const child = spawn(join(root, 'tools', 'serve-web'), [site], {
+    env: { ...process.env, BRUGNAFO_WEB_PORT: port }, stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  return new Promise((resolve, reject) => {
+    child.on('error', reject);
+    child.stdout.on('data', (chunk) => {
+      const address = /http:\/\/\S+/.exec(String(chunk));
+      if (address) resolve({ url: address[0].replace(/\/$/, ''), close: () => child.kill('SIGTERM') });
+    });
+  });
+}
+
+// Everything a fresh page transfers, headers and compression included, until the title waits.
+async function servedBytes(browser, url) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const cdp = await page.createCDPSession();
+  await cdp.send('Network.enable');
+  let bytes = 0;
+  cdp.on('Network.loadingFinished', (event) => { bytes += event.encodedDataLength; });
+  await page.goto(url);
+  await page.waitForFunction(() => window.brugnafo && window.brugnafo.titleDrawnAt > 0, { timeout: 60000 });
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 200)));
+  await context.close();
+  return bytes;
+}
+
+// Navigation to the title screen waiting for its key on a throttled network, and whether the
+// page said "Caricamento..." meanwhile.
+async function throttledTitle(browser, url, conditions) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.emulateNetworkConditions(conditions);
+  await page.evaluateOnNewDocument(() => {
+    window.loadingSeen = false;
+    document.addEventListener('DOMContentLoaded', () => {
+      const box = document.getElementById('loading');
+      new MutationObserver(() => {
+        if (/Caricamento\.\.\. \d/.test(box.textContent)) window.loadingSeen = true;
+      }).observe(box, { childList: true, subtree: true, characterData: true });
+    });
+  });
+  await page.goto(url, { timeout: 120000 });
+  await page.waitForFunction(() => window.brugnafo && window.brugnafo.titleDrawnAt > 0, { timeout: 120000 });
+  const result = await page.evaluate(() => ({ ms: window.brugnafo.titleDrawnAt, progress: window.loadingSeen }));
+  await context.close();
+  return result;
+}
+
+// From navigation to a deep link's screen drawn, against the title alone.
+async function deepLinkMs(browser, url) {
+  const times = [];
+  for (let i = 0; i < runs; ++i) {
+    const page = await browser.newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => window.brugnafo && window.brugnafo.placeReachedAt > 0);
+    times.push(await page.evaluate(() => window.brugnafo.placeReachedAt));
+    await page.close();
+  }
+  return median(times);
+}
+
+// The most characters the live region is given for one Down, over `downs` Downs of a text.
+async function spokenPerDown(browser, url) {
+  const page = await openAndWait(browser, url);
+  for (const key of ['Space', 'End', 'KeyC']) {
+    await page.keyboard.press(key);
+    await page.evaluate(() => window.brugnafo.whenIdle());
+  }
+  let most = 0;
+  for (let i = 0; i < downs; ++i) {
+    await page.keyboard.press('ArrowDown');
+    await page.evaluate(() => window.brugnafo.whenIdle());
+    most = Math.max(most, await page.$eval('#said', (region) => region.textContent.length));
+  }
+  await page.close();
+  return most;
+}
+
+async function lighthouseScores(browser, url, preset) {
+  const page = await browser.newPage();
+  const config = preset === 'desktop'
+    ? (await import(pathToFileURL(join(web, 'node_modules', 'lighthouse', 'core', 'config', 'desktop-config.js')))).default
+    : undefined;
+  const { lhr } = await lighthouse(url, {
+    output: 'json', logLevel: 'error',
+    onlyCategories: ['performance', 'accessibility', 'best-practices', 'seo'],
+  }, config, page);
+  await page.close();
+  const score = (name) => Math.round(lhr.categories[name].score * 100);
+  for (const [name, category] of Object.entries(lhr.categories)) {
+    for (const ref of category.auditRefs) {
+      const audit = lhr.audits[ref.id];
+      if (ref.weight > 0 && audit.score !== null && audit.score < 1) {
+        process.stderr.write(`  ${preset} ${name}: ${ref.id} ${audit.score} ${audit.displayValue ?? ''}\n`);
+      }
+    }
+  }
+  return {
+    version: lhr.lighthouseVersion,
+    scores: ['performance', 'accessibility', 'best-practices', 'seo'].map(score),
+    cls: lhr.audits['cumulative-layout-shift'].numericValue,
+  };
+}
+
 const server = await startStaticServer(site);
+const served = await serveWeb();
 const chromium = await startBrowser();
 try {
   const rows = [];
@@ -108,6 +231,32 @@ try {
     rows.push([edition, `Down, key event to frame drawn (median, max of ${downs})`, 'ms',
       `${down.median.toFixed(1)}, ${down.max.toFixed(1)}`, '< 16', down.max < 16]);
   }
+  for (const edition of ['issue8', 'issue10']) {
+    const url = `${served.url}/${edition}/`;
+    const bytes = await servedBytes(chromium.browser, url);
+    rows.push([edition, 'Bytes transferred for the page as tools/serve-web serves it', 'KB',
+      (bytes / 1024).toFixed(1), '<= 140', bytes <= 140 * 1024]);
+    for (const [name, goal] of [['Fast 3G', 1500], ['Slow 3G', 4000]]) {
+      const title = await throttledTitle(chromium.browser, url, PredefinedNetworkConditions[name]);
+      rows.push([edition, `Navigation to the title screen, ${name}, progress shown`, 'ms',
+        `${title.ms.toFixed(0)}${title.progress ? ', yes' : ', no'}`, `<= ${goal}, yes`,
+        title.ms <= goal && title.progress]);
+    }
+    // A long text of each issue, so that line 120 is there.
+    const link = edition === 'issue8' ? '#T/120' : '#M/120';
+    const deep = await deepLinkMs(chromium.browser, `${url}${link}`);
+    rows.push([edition, `Deep link ${link}, navigation to its screen drawn (median of ${runs})`, 'ms',
+      deep.toFixed(0), '<= 400', deep <= 400]);
+    const spoken = await spokenPerDown(chromium.browser, url);
+    rows.push([edition, `Characters given to a screen reader for one Down (most of ${downs})`, 'characters',
+      String(spoken), '<= 90', spoken <= 90]);
+    for (const preset of ['mobile', 'desktop']) {
+      const { version, scores, cls } = await lighthouseScores(chromium.browser, url, preset);
+      rows.push([edition, `Lighthouse ${version}, ${preset}: performance, accessibility, best practices, SEO`,
+        'score', scores.join(', '), '100, 100, 100, 100', scores.every((value) => value === 100)]);
+      rows.push([edition, `Cumulative layout shift, Lighthouse ${preset}`, '-', cls.toFixed(3), '0', cls === 0]);
+    }
+  }
   console.log('| Edition | Measure | Unit | Value | Goal | Met |');
   console.log('|---|---|---|---|---|---|');
   for (const [edition, measure, unit, value, goal, met] of rows) {
@@ -116,4 +265,5 @@ try {
 } finally {
   await chromium.close();
   await server.close();
+  served.close();
 }

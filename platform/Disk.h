@@ -27,7 +27,10 @@ class Disk {
   // Lets go of the file the last probe holds; does nothing when none is held.
   virtual void release() noexcept = 0;
   // The whole regular file `name`, read and closed again; `operation` names the step in errors.
-  virtual std::string readFile(const std::string& name, const char* operation) = 0;
+  // A file of more than `most` bytes throws std::bad_alloc before its bytes are taken in, as an
+  // allocation that finds no memory does.
+  virtual std::string readFile(const std::string& name, const char* operation,
+                               std::uint64_t most) = 0;
 };
 
 }  // namespace brugnafo

@@ -1,4 +1,5 @@
 // The platform's error numbers for the host's file errors.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/FileErrors.h"
 
 #include <cerrno>

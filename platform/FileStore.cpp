@@ -1,10 +1,12 @@
 // Text file access on one disk: names looked up as DOS does, the creating probe, the line rule.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/FileStore.h"
 
 #include <algorithm>
 #include <limits>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "platform/PlatformError.h"
 
@@ -61,8 +63,8 @@ void FileStore::openLines(const std::string& name) {
   lines_.emplace(lineBytes_, name);
 }
 
-std::string FileStore::readText(const std::string& name) {
-  return disk_->readFile(lookUp(name, "openLines"), "openLines");
+std::string FileStore::readText(const std::string& name, std::uint64_t most) {
+  return disk_->readFile(lookUp(name, "openLines"), "openLines", most);
 }
 
 void FileStore::closeFile() noexcept {

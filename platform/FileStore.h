@@ -1,7 +1,9 @@
 // Text file access on one disk: names looked up as DOS does, the creating probe, the line rule.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,8 +42,10 @@ class FileStore {
   // Closes the probed file and forgets the lines; does nothing when nothing is open.
   void closeFile() noexcept;
 
-  // The whole existing regular file `name`, read and closed again: nothing stays open.
-  std::string readText(const std::string& name);
+  // The whole existing regular file `name`, read and closed again: nothing stays open. A file
+  // of more than `most` bytes throws std::bad_alloc before it is read, as no memory would.
+  std::string readText(const std::string& name,
+                       std::uint64_t most = std::numeric_limits<std::uint64_t>::max());
 
   static constexpr std::size_t kLongestLine = LineScanner::kLongestLine;
 

@@ -1,5 +1,5 @@
-// The line rule over a text in memory: runs of ordinary bytes and of NULs are found a word at a
-// time.
+// The line rule over a text in memory: runs of ordinary and of NUL bytes found a word at a time.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/LineScanner.h"
 
 #include <algorithm>

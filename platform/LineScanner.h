@@ -1,4 +1,5 @@
 // Reads a text held in memory by the line rule, a word at a time over runs of ordinary bytes.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstddef>

@@ -38,8 +38,7 @@ void startUp(ProgramState& state) {
 }
 
 void clearLineTable(ProgramState& state) {
-  // Every slot from 1 up reads empty afterwards, and the text is let go; counting its lines
-  // first would only read it to the end.
+  // Every slot from 1 up reads empty afterwards, and the text's memory is let go.
   state.lineTable.clear();
 }
 

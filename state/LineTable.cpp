@@ -1,7 +1,7 @@
 // The line table: a text packed in place into its display lines, and where each begins.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "state/LineTable.h"
 
-#include <limits>
 #include <new>
 #include <utility>
 
@@ -25,7 +25,7 @@ const std::string& endMessage() {
 void LineTable::load(std::string bytes, const std::string& subject) {
   clear();
   // Offsets of 32 bits keep the index small; a text they cannot index finds no memory.
-  if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  if (bytes.size() > kLargestText) throw std::bad_alloc();
   std::vector<std::uint32_t> starts{0};
   LineScanner scanner(bytes, subject);
   // Each display line is moved down over the line ends and NULs before it; what the scanner

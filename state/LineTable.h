@@ -1,4 +1,5 @@
 // The display lines of the text being viewed, held in memory as the text was read.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,8 @@ namespace brugnafo {
 class LineTable {
  public:
   static constexpr int kDisplayWidth = 80;
+  // The longest text the table indexes (its offsets are of 32 bits).
+  static constexpr std::uint64_t kLargestText = 0xFFFFFFFFu;
 
   // Takes the whole text `bytes` by the line rule as the table's text, in place of any before;
   // `subject` names it in error reports. A line too long raises error 14 and leaves the table

@@ -1,4 +1,5 @@
 // Text loading: the probe, then the text read whole into the line table.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "viewer/TextLoader.h"
 
 #include "viewer/MissingFileNotice.h"
@@ -8,7 +9,9 @@ namespace brugnafo {
 
 void loadText(ProgramState& state) {
   // Read whole and closed before the viewer waits for its first key.
-  state.lineTable.load(state.files.readText(state.currentFile), state.currentFile);
+  // A text the table cannot index is refused before it is read.
+  state.lineTable.load(state.files.readText(state.currentFile, LineTable::kLargestText),
+                       state.currentFile);
 }
 
 void viewText(ProgramState& state) {

@@ -1,4 +1,5 @@
 // Loading a text into the line table as display lines of at most 80 characters.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "state/ProgramState.h"

@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "platform/FileErrors.h"
 #include "platform/FileStore.h"
@@ -105,19 +107,24 @@ class FolderDisk final : public Disk {
     heldFd_ = -1;
   }
 
-  std::string readFile(const std::string& name, const char* operation) override {
+  std::string readFile(const std::string& name, const char* operation,
+                       std::uint64_t most) override {
     const int opened = openExisting(name, O_RDONLY, operation);
     if (opened < 0) raiseFileError(-opened, operation, name);
     const Descriptor fd(opened);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) raiseFileError(errno, operation, name);
+    if (static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)) > most) throw std::bad_alloc();
     // Sized for the length it has now, with one byte more to find the end by; a file that
     // grows meanwhile is read on to its end.
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 1);
     std::size_t got = 0;
     for (;;) {
-      if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+      if (got == bytes.size()) {
+        if (got > most) throw std::bad_alloc();
+        bytes.resize(bytes.size() * 2);
+      }
       const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
       if (n > 0) {
         got += static_cast<std::size_t>(n);
@@ -127,6 +134,7 @@ class FolderDisk final : public Disk {
         raiseFileError(errno, "readLine", name);
       }
     }
+    if (got > most) throw std::bad_alloc();
     bytes.resize(got);
     return bytes;
   }

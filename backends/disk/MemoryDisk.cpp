@@ -3,6 +3,7 @@
 #include "backends/disk/MemoryDisk.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "platform/PlatformError.h"
@@ -31,9 +32,11 @@ class MemoryDisk final : public Disk {
 
   void release() noexcept override {}
 
-  std::string readFile(const std::string& name, const char* operation) override {
+  std::string readFile(const std::string& name, const char* operation,
+                       std::uint64_t most) override {
     const DiskFile* file = find(name);
     if (file == nullptr) raisePlatformError(ErrorCode::FileNotFound, operation, name);
+    if (file->bytes.size() > most) throw std::bad_alloc();
     return file->bytes;
   }
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -87,6 +88,64 @@ TEST(OutOfMemoryTest, ReaderShowsTheReportOfError7AndEnds) {
     });
     EXPECT_EQ(result, 0) << edition->name;
   }
+}
+
+// A text is read whole: one too large for the memory left ends with error 7's report, before
+// anything of it is shown.
+TEST(OutOfMemoryTest, TextTooLargeForMemoryEndsWithTheReportOfError7) {
+#ifdef BRUGNAFO_UNDER_ASAN
+  GTEST_SKIP() << "the sanitizer's allocator ends the process instead of failing an allocation";
+#endif
+  constexpr std::size_t kText = 48u << 20;
+  std::string text;
+  for (std::size_t n = 0; text.size() < kText; ++n) text += "riga " + std::to_string(n) + "\r\n";
+  const int result = inChild([&] {
+    ReaderFixture reader{issue10Edition()};
+    reader.disk.write("00", text);
+    std::string().swap(text);
+    reader.host.type(" ", 1);
+    reader.host.type("x", 2);
+    // Room for the reader and its report, not for the text.
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (24u << 20);
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) return 90;
+    const int status = reader.run();
+    if (status != 1) return 10 + status;
+    const ScreenModel& screen = reader.screen();
+    bool report = false;
+    for (int row = 1; row < 25; ++row) {
+      report = report || (rowBytes(screen, row, 1, 25) == "Out of memory in viewText" &&
+                          rowBytes(screen, row + 1, 1, 31) == "Hit any key to return to system");
+    }
+    if (!report) {
+      std::fprintf(stderr, "%s", testing::screenGlyphs(screen).c_str());
+      return 2;
+    }
+    return reader.host.keyWaitScreens().size() == 2 ? 0 : 3;
+  });
+  EXPECT_EQ(result, 0) << "2: no report, 3: another key wait, 10 + n: status n";
+}
+
+// A text longer than the line table can index (a sparse file of 5 GiB) gets the same report at
+// once, before any of it is read.
+TEST(OutOfMemoryTest, TextBeyondWhatTheTableIndexesEndsWithTheReportUnread) {
+  ReaderFixture reader{issue10Edition()};
+  reader.disk.write("00", "");
+  std::filesystem::resize_file(reader.disk.path() / "00", 5ull << 30);
+  reader.host.type(" ", 1);
+  reader.host.type("x", 2);
+  EXPECT_EQ(reader.run(), 1);
+  const ScreenModel& screen = reader.screen();
+  bool report = false;
+  for (int row = 1; row < 25; ++row) {
+    report = report || (rowBytes(screen, row, 1, 25) == "Out of memory in viewText" &&
+                        rowBytes(screen, row + 1, 1, 31) == "Hit any key to return to system");
+  }
+  EXPECT_TRUE(report) << testing::screenGlyphs(screen);
 }
 
 TEST(OutOfMemoryTest, ALongLineThatFindsNoMemoryEndsWithError7InReadLine) {

@@ -1,4 +1,5 @@
 // The probe creates only in the folder, opens only regular files, probes running programs.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -236,6 +236,16 @@ TEST(FileStoreTest, NamesAreFoundAsDosFindsThem) {
   }
 }
 
+// A file longer than the caller takes is refused before it is read, as memory would refuse it.
+TEST(FileStoreTest, AFileLongerThanTakenIsRefusedUnread) {
+  for (const DiskKind kind : {DiskKind::Folder, DiskKind::Memory}) {
+    ScratchDirectory dir;
+    const auto files = storeOn(kind, dir, {{"T", "12345"}});
+    EXPECT_THROW(files->readText("T", 4), std::bad_alloc) << kindName(kind);
+    EXPECT_EQ(files->readText("T", 5), "12345") << kindName(kind);
+  }
+}
+
 // On a disk in memory the probe's empty file is the run's own: it is found by the next probe and
 // read as empty, and nothing is written anywhere.
 TEST(FileStoreTest, MemoryDiskProbeCreatesTheEmptyFileInMemoryOnly) {

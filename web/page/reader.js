@@ -1069,10 +1069,15 @@
   }
 
   // Types the next key of the page's own script when the screen is the one it is meant for.
+  // A Down that did not move the window found the end of the text: the Downs stop there.
+  let topBeforeDown = 0;
   function nextScriptKey() {
+    if (topBeforeDown && place.top === topBeforeDown) script = [];
+    topBeforeDown = 0;
     while (script.length > 0) {
       const step = script.shift();
       if (step.when === place.screen) {
+        if (step.code === kDown) topBeforeDown = place.top;
         keys.push(step.code);
         return true;
       }
@@ -1085,6 +1090,7 @@
     if (!replaying) return;
     replaying = false;
     draw();
+    probe.placeReachedAt = performance.now();
     updateBlinkTimer();
     updateScreenText(true);
   }
@@ -1190,6 +1196,7 @@
       printingPanel.hidden = false;
       printingPanel.textContent = `Stampo... ${Math.round(bytes / 1024)} KB`;
       probe.printProgress = (probe.printProgress || 0) + 1;
+      probe.rowsWhilePrinting = rows.slice();
       setTimeout(resume, 0);
     },
     print(text) {

@@ -4,7 +4,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startSession, openReader, press, waitIdle, screenOf, oracle } from './reader.mjs';
+import { join } from 'node:path';
+import {
+  startSession, openReader, press, waitIdle, screenOf, oracle, diskCopy, openFolder, writeFileSync,
+} from './reader.mjs';
 
 let session;
 before(async () => {
@@ -191,4 +194,36 @@ test('printing with no printout ready says there is nothing to print', async () 
   assert.match(shown[1], /nessuna stampa pronta/);
   assert.equal(await page.$eval('main', (main) => getComputedStyle(main).display), 'none');
   await page.close();
+});
+
+test('a long print job lets the page paint its progress and answer meanwhile', async () => {
+  const lines = Array.from({ length: 200000 }, (_, i) => `riga ${i + 1} di un testo lungo da stampare`);
+  const disk = diskCopy('issue8', (dir) => writeFileSync(join(dir, '00'), `${lines.join('\r\n')}\r\n`));
+  try {
+    const page = await openReader(session, 'issue8');
+    await openFolder(page, disk.dir);
+    await press(page, [' ']);
+    await page.evaluate(() => {
+      window.ticks = 0;
+      window.progressShown = false;
+      setInterval(() => { window.ticks += 1; }, 20);
+      new MutationObserver(() => {
+        if (/^Stampo\.\.\. \d+ KB$/.test(document.getElementById('printing').textContent)) window.progressShown = true;
+      }).observe(document.getElementById('printing'), { childList: true, characterData: true, subtree: true });
+    });
+    await page.keyboard.press('p');
+    await page.waitForFunction(() => window.brugnafo.prints.length === 1, { timeout: 60000 });
+    const seen = await page.evaluate(() => ({
+      pauses: window.brugnafo.printProgress, ticks: window.ticks, progress: window.progressShown,
+      indicator: window.brugnafo.rowsWhilePrinting.some((row) => row.includes('Stampo')),
+      panel: document.getElementById('printing').hidden,
+    }));
+    assert.ok(seen.pauses >= 3, `${seen.pauses} pauses`);
+    assert.ok(seen.ticks >= 3, `the page's timers ran ${seen.ticks} times during the job`);
+    assert.deepEqual([seen.progress, seen.indicator, seen.panel], [true, true, true]);
+    assert.equal(await page.evaluate(() => window.brugnafo.prints[0].split('\r\n').length > 200000), true);
+    await page.close();
+  } finally {
+    disk.remove();
+  }
 });

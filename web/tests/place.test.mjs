@@ -30,6 +30,21 @@ const kLinks = [
   { edition: 'issue10', hash: '#Z/3', keys: [] }, // no such text: the title
 ];
 
+test('a deep link past the end of a text stops at its end', async () => {
+  const page = await openReader(session, 'issue10', { query: '#C/5000' });
+  const { top } = await page.evaluate(() => window.brugnafo.place());
+  assert.ok(top > 20 && top < 5000, `line ${top} at the top`);
+  // The Downs that moved the window, and the one that found the end and sounded the bound.
+  const keys = [' ', 'End', 'c', ...downs(top)];
+  await assertScreen(page, 'issue10', keys, 'at the end');
+  const tones = await page.evaluate(() => window.brugnafo.tones.filter((tone) => !tone.bell)
+    .map((tone) => [tone.hz, tone.seconds]));
+  const expected = oracle('issue10', keys).tones;
+  assert.ok(expected.length > 0, 'the bound sounds');
+  assert.deepEqual(tones, expected);
+  await page.close();
+});
+
 test('a deep link shows, cell for cell, the screen typing gets there', async () => {
   for (const { edition, hash, keys } of kLinks) {
     const page = await openReader(session, edition, { query: hash });
