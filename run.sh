@@ -21,8 +21,26 @@ case "$edition" in
   *) usage ;;
 esac
 
+# The web port's check, as tools/serve-web makes it; a machine without Python yet gets the same
+# check from the shell, so that it too refuses before installing anything.
+check_web_port() {
+  if command -v python3 >/dev/null; then
+    "$root/tools/serve-web" --check-port
+    return
+  fi
+  local text="${BRUGNAFO_WEB_PORT:-8000}"
+  if ! [[ "$text" =~ ^[0-9]{1,5}$ ]] || [ "$((10#$text))" -lt 1 ] || [ "$((10#$text))" -gt 65535 ]; then
+    echo "serve-web: BRUGNAFO_WEB_PORT=$(printf %q "$text") is not a port: give a number from 1 to 65535" >&2
+    exit 1
+  fi
+  if (exec 3<>"/dev/tcp/127.0.0.1/$((10#$text))") 2>/dev/null; then
+    echo "serve-web: port $((10#$text)) is in use; set BRUGNAFO_WEB_PORT to pick another" >&2
+    exit 1
+  fi
+}
+
 if [ "$edition" = web ]; then
-  "$root/tools/serve-web" --check-port
+  check_web_port
   "$root/tools/install-deps" --web
   # The canonical links and the sitemap name the address it is served from.
   site="$("$root/web/build" --site-url "http://127.0.0.1:${BRUGNAFO_WEB_PORT:-8000}/")"

@@ -3,9 +3,8 @@
 //
 // The first input byte picks a filler of plain letters put before the rest, so that the rest
 // lands next to a cut at 80 or 160 characters or next to the longest line allowed; the file is
-// then read
-// with probeLength, openLines, atEnd and readLine, and compared with a direct rendering of the
-// line rule over the same bytes.
+// then read with probeLength, openLines, atEnd and readLine, from a folder and from a disk in
+// memory, and compared with a direct rendering of the line rule over the same bytes.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/disk/MemoryDisk.h"
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
 #include "state/LineTable.h"
@@ -149,6 +149,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     error = e.code();
   }
   store.closeFile();
+
+  // The same file on a disk held in memory, found by its name in another case, reads alike.
+  FileStore held(brugnafo::memoryDisk({{"t", file}}));
+  std::vector<std::string> heldLines;
+  std::optional<int> heldError;
+  held.openLines("T");
+  try {
+    while (!held.atEnd()) heldLines.push_back(held.readLine());
+  } catch (const PlatformError& e) {
+    heldError = e.code();
+  }
+  if (heldLines != lines || heldError != error) std::abort();
 
   // The lines before a line that is too long are read whole; that line ends the reading.
   const std::optional<int> expectedError =

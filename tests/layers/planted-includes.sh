@@ -23,10 +23,13 @@ expect_fault state/ProgramState.h '#include "editions/Editions.h"'
 expect_fault editions/issue8/Issue8Edition.cpp '#include "printing/PrintJob.h"'
 expect_fault platform/Console.cpp '#include "backends/terminal/TerminalHost.h"'
 expect_fault platform/Console.cpp '#include <alsa/asoundlib.h>'
+expect_fault platform/FileStore.cpp '#include <fcntl.h>'
 expect_fault apps/issue8.cpp '#include "tests/support/HeadlessHost.h"'
 
 plant shell/Program.cpp '#include "viewer/TextLoader.h"'
 "$check" "$tree" >/dev/null
 plant backends/terminal/TerminalHost.cpp '#include <term.h>'
+"$check" "$tree" >/dev/null
+plant backends/disk/FolderDisk.cpp '#include <fcntl.h>'
 "$check" "$tree" >/dev/null
 echo "the layer check catches every planted include"
