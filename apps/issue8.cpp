@@ -5,9 +5,9 @@
 #include <string>
 
 #include "apps/ReaderMain.h"
-#include "platform/MemoryReserve.h"
-#include "editions/Editions.h"
 #include "backends/printer/PrinterChoice.h"
+#include "editions/Editions.h"
+#include "platform/MemoryReserve.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 
