@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/PlatformError.h"
-#include "platform/PrinterPort.h"
 #include "backends/printer/CupsLibrary.h"
 #include "backends/printer/PrintoutEncoding.h"
+#include "platform/PlatformError.h"
+#include "platform/PrinterPort.h"
 
 namespace brugnafo {
 

@@ -57,7 +57,7 @@ class LinuxPrinterPort final : public PrinterPort {
   int fd_ = -1;
   bool characterDevice_ = false;
   bool regularFile_ = false;
-  bool buffered_ = false;  // a file, pipe or socket: written in large writes
+  bool buffered_ = false;              // a file, pipe or socket: written in large writes
   std::vector<std::uint8_t> pending_;  // bytes taken that wait to go out
   dev_t device_ = 0;  // the open file's identity, to compare with the file at the path
   ino_t inode_ = 0;
