@@ -34,7 +34,7 @@ class ScreenKeeper {
     const Clock::time_point now = Clock::now();
     if (now - last_ < kShowEvery) return;
     last_ = now;
-    console_.show();
+    console_.flush();
   }
 
  private:

@@ -46,7 +46,7 @@ PrinterFaultAnswer recoverPrinterFault(Console& console, int code) {
     clearPrompt(console);
     // The attempt may take a while: the prompt goes at once, so no key typed meanwhile looks
     // like an answer to it. Such keys wait in the buffer as anywhere else.
-    console.show();
+    console.flush();
     return PrinterFaultAnswer::Retry;
   }
   abortProgram(console, code);
