@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Benchmarks the real reader on a floppy image and on archives against the same files as a folder.
 
 Each figure is taken in one run of this script, on disks made in a temporary folder from the
@@ -24,11 +25,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench import Session, environment, markdown_table, median  # noqa: E402
+from bench import END, ESC, Session, environment, markdown_table, median  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TITLE_PROMPT = "PUSH ANY KEY(batti un tasto)".encode()
-ESC = b"\x1b"
 
 
 def make_disks(work):
@@ -56,7 +56,7 @@ def title_frame(binary, disk, cwd, quiet):
     session.settle(quiet)
     seconds = session.last_byte_at - session.started
     memory = session.peak_memory()
-    session.finish(ESC)
+    session.finish(b" " + END + ESC)  # the opening text, the menu, the end
     return seconds, memory
 
 

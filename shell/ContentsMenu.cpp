@@ -1,4 +1,5 @@
 // Contents menu: the frame, the titles, and the key rules that pick an entry or end the program.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "shell/ContentsMenu.h"
 
 #include <string>
@@ -24,9 +25,9 @@ void drawFrame(ProgramState& state) {
   console.putLine(Cp437Text("║ ║ BRUGNAFO  [ menù di visualizzazione testi ASCII ]  Esc=fine."));
   if (state.edition.menuDoubleRules) {
     console.moveCursor(2, 1);
-    console.putLine(Cp437Text("═║═╬").str() + std::string(76, '\xCD'));
+    console.putLine(Cp437Text("═║═╬").str() + Cp437Text("═").repeated(76));
     console.moveCursor(3, 1);
-    console.putLine(Cp437Text("═╬═║").str() + std::string(76, '\xCD'));
+    console.putLine(Cp437Text("═╬═║").str() + Cp437Text("═").repeated(76));
   }
   constexpr Cp437Text bars{"║ ║"};
   for (int k = 1; k <= kEntriesPerColumn; ++k) {

@@ -1,4 +1,5 @@
 // Viewer page, status numbers and one-line scrolling with the band scroll.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "viewer/TextViewer.h"
 
 #include <cstdint>
@@ -30,7 +31,7 @@ const std::string& topLine() {
 }
 
 std::string border(Cp437Text left, Cp437Text right) {
-  return left.str() + std::string(77, '\xC4') + right.str();
+  return left.str() + Cp437Text("─").repeated(77) + right.str();
 }
 
 }  // namespace
