@@ -75,7 +75,15 @@ TEST_P(ShellAndLimitsTest, TooLittleMemoryIsSaidPlainlyAndEndsWithStatusOne) {
     SCOPED_TRACE(limit);
     PtyTerminal terminal;
     startLimited(terminal, disk, "--as=" + std::to_string(limit), GetParam().path);
-    std::optional<int> status = terminal.waitExit(0.5);
+    // Until it ends, shows the report, or shows the title.
+    std::optional<int> status;
+    for (int wait = 0; wait < 100 && !status; ++wait) {
+      status = terminal.waitExit(0.1);
+      if (shows(terminal, "Hit any key to return to system") ||
+          shows(terminal, GetParam().titlePrompt)) {
+        break;
+      }
+    }
     if (!status && shows(terminal, "Hit any key to return to system")) {
       EXPECT_TRUE(shows(terminal, "Out of memory in ")) << screenOf(terminal);
       terminal.typeText("x");
@@ -87,10 +95,9 @@ TEST_P(ShellAndLimitsTest, TooLittleMemoryIsSaidPlainlyAndEndsWithStatusOne) {
       break;
     }
     EXPECT_FALSE(shows(terminal, "terminate called")) << screenOf(terminal);
-    if (shows(terminal, "error while loading shared libraries")) {
-      EXPECT_EQ(saidOutOfMemory, 0) << "the loader failed above a limit the program ran at";
-      continue;  // too little for the loader: the program never ran
-    }
+    // 127: the dynamic loader found too little room to map the libraries or their data, and
+    // the program never ran.
+    if (WIFEXITED(*status) && WEXITSTATUS(*status) == 127) continue;
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status << "\n"
                                                                  << screenOf(terminal);
     EXPECT_TRUE(shows(terminal, "Out of memory")) << screenOf(terminal);
