@@ -6,10 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
-#include <exception>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,13 +15,10 @@
 #include "backends/sound/SoundFactory.h"
 #include "backends/terminal/TerminalHost.h"
 #include "platform/Console.h"
-#include "platform/ErrorReport.h"
-#include "platform/FileStore.h"
-#include "platform/MemoryReserve.h"
+#include "platform/Disk.h"
 #include "platform/PlatformError.h"
 #include "platform/ProgramEnd.h"
 #include "shell/Program.h"
-#include "state/ProgramState.h"
 
 #ifndef BRUGNAFO_VERSION
 #define BRUGNAFO_VERSION "1.0.0"
@@ -51,6 +45,18 @@ void restoreStderr(int saved) {
 
 }  // namespace
 
+std::string afterRunNote(const std::string& program, const RunEnd& end) {
+  if (end.way == RunEnd::Way::Failed) return program + ": " + escapedForTerminal(end.message);
+  if (end.way == RunEnd::Way::PrinterAbort && end.code == ErrorCode::DeviceUnavailable) {
+    return program +
+           ": no printer to print on: name one in BRUGNAFO_PRINTER (a device, a file, cups or "
+           "cups:QUEUE) or make a CUPS queue the default (lpadmin -d QUEUE); see ENVIRONMENT "
+           "in " +
+           program + "(1)";
+  }
+  return {};
+}
+
 int readerMain(const Edition& edition, int argc, char** argv, TextPrinting* printing) {
   const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   std::unique_ptr<Disk> disk;  // opened and checked before the terminal is touched
@@ -70,28 +76,15 @@ int readerMain(const Edition& edition, int argc, char** argv, TextPrinting* prin
   const int savedStderr = silenceStderr();
   auto sound = openSoundDevice();
   Console console(*terminal, *sound);
-  int status = ExitStatus::Failure;
-  std::string failure;
-  try {
-    FileStore files(std::move(disk));
-    ProgramState state(edition, console, files, printing);
-    status = runProgram(state);
-  } catch (const PlatformError& e) {
-    failure = escapedForTerminal(errorReportLine(e));
-  } catch (const std::bad_alloc&) {
-    releaseMemoryReserve();
-    failure = std::string(errorMessage(ErrorCode::OutOfMemory)) + " in readerMain";
-  } catch (const std::exception& e) {
-    failure = escapedForTerminal(std::string("unexpected failure: ") + e.what());
-  } catch (...) {
-    failure = "unexpected failure";
-  }
+  const RunEnd end = runReader(edition, console, std::move(disk), printing);
   sound.reset();
-  terminal->restore(console.screen(), console.unshownShifts(), console.row());
+  console.finish();
   restoreStderr(savedStderr);
   // Said only once the screen is given back, so the user can read it.
-  if (!failure.empty()) std::fprintf(stderr, "%s: %s\n", edition.name.c_str(), failure.c_str());
-  return status;
+  if (const std::string note = afterRunNote(edition.name, end); !note.empty()) {
+    std::fprintf(stderr, "%s\n", note.c_str());
+  }
+  return exitStatusOf(end);
 }
 
 }  // namespace brugnafo

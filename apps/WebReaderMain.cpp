@@ -3,19 +3,15 @@
 #include "apps/WebReaderMain.h"
 
 #include <cstdio>
-#include <exception>
 
 #include "backends/web/WebBridge.h"
 #include "backends/web/WebHost.h"
 #include "backends/web/WebSound.h"
 #include "platform/Console.h"
 #include "platform/Cp437.h"
-#include "platform/FileStore.h"
-#include "platform/PlatformError.h"
 #include "platform/ProgramEnd.h"
 #include "shell/ColourSettings.h"
 #include "shell/Program.h"
-#include "state/ProgramState.h"
 
 namespace brugnafo {
 namespace {
@@ -46,32 +42,21 @@ void webReaderMain(const Edition& edition, const OtherEdition& other, TextPrinti
   handContents(edition, other);
   for (;;) {
     // Each start is a fresh run: new screen and state over the disk the page names.
+    host.beginRun();
     Console console(host, sound);
-    if (port) port->onPause([&console] { console.show(); });
-    try {
-      FileStore files(host.diskDirectory());
-      ProgramState state(edition, console, files, printing);
-      host.follow(&state.currentFile);
-      const int status = runProgram(state);
-      console.show();
-      host.follow(nullptr);
-      host.waitForRestart(status);
-    } catch (const WebRestart&) {
-      // The page asked for a new start in the middle of a run.
-    } catch (const PlatformError& e) {
-      // The disk's folder could not be opened: said on the console, and a new start offered.
-      std::fprintf(stderr, "%s: %s in %s\n", edition.name.c_str(), e.what(), e.where().c_str());
-      host.follow(nullptr);
-      console.show();
-      host.waitForRestart(ExitStatus::Failure);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s: unexpected failure: %s\n", edition.name.c_str(), e.what());
-      host.follow(nullptr);
-      console.show();
-      host.waitForRestart(ExitStatus::Failure);
-    }
+    if (port) port->onPause([&console] { console.flush(); });
+    const RunEnd end =
+        runReader(edition, console, host.diskDirectory(), printing,
+                  [&host](const ProgramState& state) { host.follow(&state.currentFile); });
     host.follow(nullptr);
     if (port) port->onPause(nullptr);
+    // A new start asked for in the middle of a run begins at once.
+    if (end.way == RunEnd::Way::Restart) continue;
+    if (end.way == RunEnd::Way::Failed) {
+      std::fprintf(stderr, "%s: %s\n", edition.name.c_str(), end.message.c_str());
+    }
+    console.finish();
+    host.waitForRestart(exitStatusOf(end));
   }
 }
 

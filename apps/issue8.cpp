@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "apps/ReaderMain.h"
-#include "editions/Editions.h"
 #include "backends/printer/PrinterChoice.h"
+#include "editions/Editions.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 

@@ -24,11 +24,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench import Session, environment, markdown_table, median  # noqa: E402
+from bench import END, ESC, Session, environment, markdown_table, median  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TITLE_PROMPT = "PUSH ANY KEY(batti un tasto)".encode()
-ESC = b"\x1b"
 
 
 def make_disks(work):
@@ -56,7 +55,7 @@ def title_frame(binary, disk, cwd, quiet):
     session.settle(quiet)
     seconds = session.last_byte_at - session.started
     memory = session.peak_memory()
-    session.finish(ESC)
+    session.finish(b" " + END + ESC)  # the opening text, the menu, the end
     return seconds, memory
 
 

@@ -10,16 +10,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "backends/terminal/TerminalRenderer.h"
 #include "fuzz/FuzzScript.h"
 #include "platform/Console.h"
+#include "platform/ConsoleHost.h"
 #include "platform/PlatformError.h"
-#include "backends/terminal/TerminalRenderer.h"
 #include "tests/screens/RenderedScreenCheck.h"
 #include "tests/screens/TerminalOutputGrammar.h"
-#include "tests/support/HeadlessHost.h"
 
 namespace {
 
@@ -77,26 +78,42 @@ void checkPosition(const Console& console) {
   if (console.column() < 1 || console.column() > 81) std::abort();
 }
 
-// Renders the screen as a frame, checks its bytes and feeds them to the emulated terminal.
-void showFrame(brugnafo::TerminalRenderer& renderer, Console& console,
-               brugnafo::testing::EmulatedScreen& terminal) {
-  static const brugnafo::testing::TerminalOutputGrammar grammar;
-  const brugnafo::ScreenModel& screen = console.screen();
-  const std::string frame = renderer.render(screen, console.unshownShifts());
-  console.show();  // the headless host takes the frame, and the Console its shifts
-  if (grammar.firstForeign(frame)) std::abort();
-  terminal.feed(frame);
-  if (terminal.firstDifference(screen)) std::abort();
-}
+// A host that renders every screen shown as the terminal back end does, checks the frame's bytes
+// and feeds them to the emulated terminal, which must then show the screen model.
+class RenderingHost final : public brugnafo::ConsoleHost {
+ public:
+  double now() override { return now_; }
+  void collectKeys(brugnafo::KeyQueue&) override {}
+  void present(const brugnafo::ScreenModel& screen,
+               std::span<const brugnafo::RowShift> shifts) override {
+    static const brugnafo::testing::TerminalOutputGrammar grammar;
+    const std::string frame = renderer_.render(screen, shifts);
+    if (grammar.firstForeign(frame)) std::abort();
+    terminal_.feed(frame);
+    if (terminal_.firstDifference(screen)) std::abort();
+  }
+  void wait(double deadline, brugnafo::KeyQueue&) override {
+    if (deadline == brugnafo::kForever) std::abort();  // nothing here waits for a key
+    now_ = deadline > now_ ? deadline : now_;
+  }
+  void ringBell() override {}
+  void finish(const brugnafo::ScreenModel& screen, std::span<const brugnafo::RowShift> shifts,
+              int) noexcept override {
+    present(screen, shifts);
+  }
+
+ private:
+  double now_ = 0;
+  brugnafo::TerminalRenderer renderer_{brugnafo::ColourMode::TrueColour, true, true};
+  brugnafo::testing::EmulatedScreen terminal_;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  brugnafo::testing::HeadlessHost host;
+  RenderingHost host;
   brugnafo::SilentSound sound;
   Console console(host, sound);
-  brugnafo::TerminalRenderer renderer(brugnafo::ColourMode::TrueColour, true, true);
-  brugnafo::testing::EmulatedScreen terminal;
   Script script(data, size);
   for (int step = 0; !script.done(); ++step) {
     try {
@@ -105,8 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (e.code() != brugnafo::ErrorCode::IllegalFunctionCall) std::abort();
     }
     checkPosition(console);
-    if (step % 4 == 3) showFrame(renderer, console, terminal);
+    if (step % 4 == 3) console.flush();
   }
-  showFrame(renderer, console, terminal);
+  console.flush();
   return 0;
 }

@@ -1,12 +1,13 @@
 // Console operations: the cursor, wrap and colour rules of the text screen, keys and tones.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/Console.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/PlatformError.h"
-#include "platform/ProgramEnd.h"
 
 namespace brugnafo {
 namespace {
@@ -82,6 +83,7 @@ void Console::putTextField(std::string_view text) {
 
 KeyText Console::pollKey() {
   host_.collectKeys(keys_);
+  checkHost();
   dropOverflowingKeys();
   if (keys_.empty()) return {};
   show();
@@ -101,7 +103,7 @@ void Console::playTone(double hz, double ticks) {
 void Console::beep() {
   idleUntil(toneEnd_);
   show();  // the bell follows what was drawn before it
-  host_.ringBell();
+  ringBell();
 }
 
 void Console::scrollRows(BandDirection direction) {
@@ -112,16 +114,56 @@ void Console::scrollRows(BandDirection direction) {
 
 void Console::show() {
   host_.present(screen_, shifts_.shifts());
+  checkHost();
   shifts_.clear();
 }
 
-void Console::endProgram() {
-  throw ProgramEnd::ended();
+void Console::flush() {
+  show();
+}
+
+void Console::finish() noexcept {
+  host_.finish(screen_, shifts_.shifts(), row_);
+  shifts_.clear();
+}
+
+void Console::endProgram(RunEnd end) {
+  throw Unwind{std::move(end)};
+}
+
+std::optional<RunEnd> Console::run(const std::function<void()>& body) {
+  try {
+    body();
+    return std::nullopt;
+  } catch (Unwind& unwind) {
+    return std::move(unwind.end);
+  }
+}
+
+// A host that can go on no more ends the run, from whichever operation found it out.
+void Console::checkHost() {
+  switch (host_.ended()) {
+    case HostEnd::None:
+      return;
+    case HostEnd::TerminalLost:
+      throw Unwind{RunEnd::terminalLost()};
+    case HostEnd::Restart:
+      throw Unwind{RunEnd::restart()};
+  }
+}
+
+void Console::ringBell() {
+  const double at = host_.now();
+  if (at - lastBell_ < kBellInterval) return;
+  lastBell_ = at;
+  host_.ringBell();
+  checkHost();
 }
 
 void Console::idle() {
   show();
   host_.wait(kForever, keys_);
+  checkHost();
   dropOverflowingKeys();
 }
 
@@ -137,6 +179,7 @@ void Console::idleUntil(double deadline) {
   while (host_.now() < deadline) {
     show();
     host_.wait(deadline, keys_);
+    checkHost();
     dropOverflowingKeys();
   }
 }
@@ -145,7 +188,7 @@ void Console::idleUntil(double deadline) {
 void Console::dropOverflowingKeys() {
   if (keys_.size() <= kKeyBufferSize) return;
   keys_.resize(kKeyBufferSize);
-  host_.ringBell();
+  ringBell();
 }
 
 void Console::writeChar(std::uint8_t ch) {

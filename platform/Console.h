@@ -1,10 +1,14 @@
 // The colour text console: screen operations over the screen model, the key queue and the tones.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string_view>
 
 #include "platform/ConsoleHost.h"
 #include "platform/KeyText.h"
+#include "platform/ProgramEnd.h"
 #include "platform/ScreenModel.h"
 #include "platform/SoundDevice.h"
 
@@ -36,28 +40,30 @@ class Console {
   void beep();
   // Moves rows 2-20 one row up or down; the freed row becomes blank, black on black.
   void scrollRows(BandDirection direction);
-  [[noreturn]] void endProgram();
-
-  // Hands the screen and the shifts made since the last showing to the host.
-  void show();
-  // Shows the screen and sleeps until a key may be waiting.
-  void idle();
-  // Calls pollKey until it returns a key, idling between polls.
+  // Ends the run: `run` returns `end`.
+  [[noreturn]] void endProgram(RunEnd end = RunEnd::quit());
+  // Calls pollKey until it returns a key, showing the screen and sleeping between polls.
   KeyText waitForKey();
-  // Shows the screen and lets time pass until `deadline` (host clock), queueing keys meanwhile.
-  void idleUntil(double deadline);
+
+  // Shows the screen now, for a step that keeps the program busy for a while.
+  void flush();
+  // Gives the screen to the host for the last time, at the end of the run.
+  void finish() noexcept;
+
+  // Runs `body`; returns how the run ended when it ended inside (endProgram, the terminal lost,
+  // a restart asked), or nothing when `body` returned.
+  std::optional<RunEnd> run(const std::function<void()>& body);
 
   const ScreenModel& screen() const { return screen_; }
-  ScreenModel& screen() { return screen_; }
-  // The band shifts made since the screen was last shown.
-  std::span<const RowShift> unshownShifts() const { return shifts_.shifts(); }
   int row() const { return row_; }
   int column() const { return column_; }  // 81 while waiting after column 80
   std::uint8_t attr() const { return attr_; }
-  ConsoleHost& host() { return host_; }
 
   // Keys that may wait at once, as in the PC's keyboard buffer; one more is dropped with a bell.
   static constexpr std::size_t kKeyBufferSize = 15;
+  // Bells closer together than this ring once: a text full of bell characters must not drown
+  // the terminal in bells.
+  static constexpr double kBellInterval = 0.1;
 
  private:
   void writeChar(std::uint8_t ch);
@@ -65,6 +71,16 @@ class Console {
   void lineEnd();
   void tab();
   void dropOverflowingKeys();
+  void show();
+  void idle();
+  void idleUntil(double deadline);
+  void ringBell();
+  void checkHost();
+
+  // What carries a run's end out of the procedures to run().
+  struct Unwind {
+    RunEnd end;
+  };
 
   ConsoleHost& host_;
   SoundDevice& sound_;
@@ -75,6 +91,7 @@ class Console {
   int column_ = 1;
   std::uint8_t attr_ = makeAttr(7, 0, false);
   double toneEnd_ = 0;
+  double lastBell_ = -kForever;
 };
 
 }  // namespace brugnafo

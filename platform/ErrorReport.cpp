@@ -12,12 +12,11 @@ std::string errorReportLine(const PlatformError& error) {
   return line;
 }
 
-int showErrorReport(Console& console, const PlatformError& error) {
+void showErrorReport(Console& console, const PlatformError& error) {
   if (console.column() != 1) console.putLine("");
   console.putLine(errorReportLine(error));
   console.putText("Hit any key to return to system");
   console.waitForKey();
-  return ExitStatus::Failure;
 }
 
 }  // namespace brugnafo

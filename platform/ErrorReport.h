@@ -6,7 +6,6 @@
 
 #include "platform/Console.h"
 #include "platform/PlatformError.h"
-#include "platform/ProgramEnd.h"
 
 namespace brugnafo {
 
@@ -14,7 +13,7 @@ namespace brugnafo {
 // it was working on, e.g. "Path/File access error in probeLength (00)".
 std::string errorReportLine(const PlatformError& error);
 
-// Writes the report on a new line, waits for one key and returns the exit status to end with.
-int showErrorReport(Console& console, const PlatformError& error);
+// Writes the report on a new line and waits for one key.
+void showErrorReport(Console& console, const PlatformError& error);
 
 }  // namespace brugnafo

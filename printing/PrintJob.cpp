@@ -86,7 +86,7 @@ void PrintJob::printText(ProgramState& state) {
   Console& console = state.console;
   showIndicator(console, "Stampo");
   // The job may keep the printer busy for a while: let the indicator show meanwhile.
-  console.show();
+  console.flush();
   printJob(state, channel_);
   showIndicator(console, "      ");
   console.setColour(7, 0);

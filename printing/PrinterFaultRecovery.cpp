@@ -23,7 +23,7 @@ bool offersRetry(int code) {
   console.putText("errore numero ");
   console.putText(" " + std::to_string(code) + " ");
   console.putText("  programma abortito ");
-  console.endProgram();
+  console.endProgram(RunEnd::printerAbort(code));
 }
 
 void clearPrompt(Console& console) {

@@ -1,13 +1,15 @@
 // Start-up order, the main loop and the end of the program.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "shell/Program.h"
 
+#include <exception>
 #include <new>
 #include <optional>
 
 #include "platform/ErrorReport.h"
+#include "platform/FileStore.h"
 #include "platform/MemoryReserve.h"
 #include "platform/PlatformError.h"
-#include "platform/ProgramEnd.h"
 #include "shell/ColourSettings.h"
 #include "shell/ContentsMenu.h"
 #include "shell/TitleScreen.h"
@@ -49,38 +51,69 @@ void quitProgram(ProgramState& state) {
   state.console.endProgram();
 }
 
-int runProgram(ProgramState& state) {
+RunEnd runProgram(ProgramState& state) {
   std::optional<PlatformError> failure;
   const char* step = "startUp";
-  try {
-    startUp(state);
-    for (;;) {
-      step = "viewText";
-      viewText(state);
-      clearLineTable(state);
-      step = "runContentsMenu";
-      runContentsMenu(state);
+  const std::optional<RunEnd> ended = state.console.run([&] {
+    try {
+      startUp(state);
+      for (;;) {
+        step = "viewText";
+        viewText(state);
+        clearLineTable(state);
+        step = "runContentsMenu";
+        runContentsMenu(state);
+      }
+    } catch (const PlatformError& error) {
+      failure = error;
+    } catch (const std::bad_alloc&) {
+      // What the failing step held is given back by now; the reserve and the text go too, so
+      // the report has room to be made.
+      releaseMemoryReserve();
+      state.lineTable.clear();
+      failure.emplace(ErrorCode::OutOfMemory, step);
     }
-  } catch (const ProgramEnd& end) {
-    state.files.closeFile();
-    return end.status;
-  } catch (const PlatformError& error) {
-    failure = error;
-  } catch (const std::bad_alloc&) {
-    // What the failing step held is given back by now; the reserve and the text go too, so the
-    // report has room to be made.
-    releaseMemoryReserve();
-    state.lineTable.clear();
-    failure.emplace(ErrorCode::OutOfMemory, step);
-  }
+  });
+  state.files.closeFile();
+  if (ended) return *ended;
   // The report waits for a key outside the handler, so a terminal lost meanwhile ends the run
   // the ordinary way.
-  state.files.closeFile();
+  const std::optional<RunEnd> endedInReport =
+      state.console.run([&] { showErrorReport(state.console, *failure); });
+  return endedInReport ? *endedInReport : RunEnd::errorReport(failure->code());
+}
+
+namespace {
+
+// Makes the disk's file store with `openFiles` and runs on it; the one place a run that never
+// started, or failed past every report, is caught.
+template <typename OpenFiles>
+RunEnd runOn(const Edition& edition, Console& console, OpenFiles openFiles, TextPrinting* printing,
+             const std::function<void(const ProgramState&)>& started) {
   try {
-    return showErrorReport(state.console, *failure);
-  } catch (const ProgramEnd& end) {
-    return end.status;
+    FileStore files = openFiles();
+    ProgramState state(edition, console, files, printing);
+    if (started) started(state);
+    return runProgram(state);
+  } catch (const PlatformError& error) {
+    return RunEnd::failed(errorReportLine(error));
+  } catch (const std::exception& error) {
+    return RunEnd::failed(std::string("unexpected failure: ") + error.what());
   }
+}
+
+}  // namespace
+
+RunEnd runReader(const Edition& edition, Console& console, std::unique_ptr<Disk> disk,
+                 TextPrinting* printing, const std::function<void(const ProgramState&)>& started) {
+  return runOn(
+      edition, console, [&disk] { return FileStore(std::move(disk)); }, printing, started);
+}
+
+RunEnd runReader(const Edition& edition, Console& console, const std::string& folder,
+                 TextPrinting* printing, const std::function<void(const ProgramState&)>& started) {
+  return runOn(
+      edition, console, [&folder] { return FileStore(folder); }, printing, started);
 }
 
 }  // namespace brugnafo

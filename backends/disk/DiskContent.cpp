@@ -69,11 +69,15 @@ std::vector<std::string> folderParts(const std::string& path) {
 
 }  // namespace
 
-DiskKind diskKindOf(std::string_view bytes) {
+DiskKind diskKindOf(std::string_view head, std::uint64_t size) {
   // The archives first: an iso9660 image may begin with a boot sector of its own.
-  if (looksLikeArchive(bytes)) return DiskKind::Archive;
-  if (looksLikeFatImage(bytes) || looksLikeBootSector(bytes)) return DiskKind::FatImage;
+  if (looksLikeArchive(head)) return DiskKind::Archive;
+  if (looksLikeFatImage(head, size) || looksLikeBootSector(head)) return DiskKind::FatImage;
   return DiskKind::Unknown;
+}
+
+DiskKind diskKindOf(std::string_view bytes) {
+  return diskKindOf(bytes, bytes.size());
 }
 
 DiskFiles magazineFolder(std::vector<DiskEntry> entries) {

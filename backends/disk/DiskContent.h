@@ -17,6 +17,9 @@ enum class DiskKind { FatImage, Archive, Unknown };
 // sound BPB, or the size and media byte of a disk from before the BPB), an archive (the
 // signature of a format the archive reader takes), or neither. The name is never looked at.
 DiskKind diskKindOf(std::string_view bytes);
+// The same for a disk of `size` bytes of which `head` holds the first (kHeadBytes are enough).
+DiskKind diskKindOf(std::string_view head, std::uint64_t size);
+inline constexpr std::size_t kHeadBytes = 64 * 1024;
 
 // The largest disk read into memory, and the most its files may unpack to.
 inline constexpr std::uint64_t kLargestDisk = std::uint64_t{64} << 20;

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/disk/FatImage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -66,7 +67,7 @@ std::optional<Geometry> bpbGeometry(std::string_view image) {
 }
 
 // The disks of DOS 1 had no BPB: their size and the media byte that starts the FAT tell them.
-std::optional<Geometry> bpbLessGeometry(std::string_view image) {
+std::optional<Geometry> bpbLessGeometry(std::string_view head, std::uint64_t size) {
   struct Known {
     std::uint64_t bytes;
     unsigned media, sectorsPerCluster, rootEntries, sectorsPerFat;
@@ -78,8 +79,8 @@ std::optional<Geometry> bpbLessGeometry(std::string_view image) {
       {368640, 0xFD, 2, 112, 2},  // 360 KB, two sides, 9 sectors a track
   };
   for (const Known& k : kKnown) {
-    if (image.size() != k.bytes || byteAt(image, 512) != k.media || byteAt(image, 513) != 0xFF ||
-        byteAt(image, 514) != 0xFF) {
+    if (size != k.bytes || head.size() < 515 || byteAt(head, 512) != k.media ||
+        byteAt(head, 513) != 0xFF || byteAt(head, 514) != 0xFF) {
       continue;
     }
     Geometry g;
@@ -135,10 +136,12 @@ Layout layoutOf(const Geometry& g, std::uint64_t imageBytes) {
   return l;
 }
 
-Layout layoutOfImage(std::string_view image) {
+Layout layoutOfImage(ImageBytes& image) {
   if (image.size() < 512) throw DiskRefusal("the image is too short to hold a boot sector");
-  if (const auto g = bpbGeometry(image)) return layoutOf(*g, image.size());
-  if (const auto g = bpbLessGeometry(image)) return layoutOf(*g, image.size());
+  std::string head;
+  image.read(0, std::min<std::uint64_t>(image.size(), 1024), head);
+  if (const auto g = bpbGeometry(head)) return layoutOf(*g, image.size());
+  if (const auto g = bpbLessGeometry(head, image.size())) return layoutOf(*g, image.size());
   throw DiskRefusal("its boot sector holds no BPB that makes sense");
 }
 
@@ -220,10 +223,10 @@ class LongName {
 // Reads the image's folders and files through one of its FATs.
 class FatWalk {
  public:
-  FatWalk(std::string_view image, const Layout& layout, unsigned fat)
+  FatWalk(ImageBytes& image, const Layout& layout, std::string fat)
       : image_(image),
         l_(layout),
-        fatBase_(layout.fatOffset + fat * layout.fatBytes),
+        fat_(std::move(fat)),
         owner_(std::size_t{layout.clusters} + 2, kNobody) {}
 
   std::vector<DiskEntry> run() {
@@ -247,8 +250,8 @@ class FatWalk {
   };
 
   std::uint32_t entry(std::uint32_t n) const {
-    if (l_.fat16) return le16(image_, fatBase_ + std::uint64_t{n} * 2);
-    const unsigned pair = le16(image_, fatBase_ + n + n / 2);
+    if (l_.fat16) return le16(fat_, std::uint64_t{n} * 2);
+    const unsigned pair = le16(fat_, n + n / 2);
     return (n & 1) != 0 ? pair >> 4 : pair & 0xFFF;
   }
   std::uint32_t endMark() const { return l_.fat16 ? 0xFFF8 : 0xFF8; }
@@ -308,11 +311,13 @@ class FatWalk {
   std::string folderBytes(std::uint32_t index) {
     const Folder folder = folders_[index];
     if (folder.parent == kNobody) {
-      return std::string(image_.substr(l_.rootOffset, l_.rootBytes));
+      std::string root;
+      image_.read(l_.rootOffset, l_.rootBytes, root);
+      return root;
     }
     std::string bytes;
     for (const std::uint32_t c : chain(folder.cluster, index, folder.path, folder.parent)) {
-      bytes.append(image_.substr(clusterOffset(c), l_.clusterBytes));
+      image_.read(clusterOffset(c), l_.clusterBytes, bytes);
     }
     return bytes;
   }
@@ -369,7 +374,7 @@ class FatWalk {
     bytes.reserve(size);
     for (std::size_t i = 0; bytes.size() < size; ++i) {
       const auto piece = std::min<std::uint64_t>(l_.clusterBytes, size - bytes.size());
-      bytes.append(image_.substr(clusterOffset(clusters[i]), piece));
+      image_.read(clusterOffset(clusters[i]), piece, bytes);
     }
   }
 
@@ -401,38 +406,63 @@ class FatWalk {
   // Owners below this are folders, from it on files.
   static constexpr std::uint32_t kFileOwners = 0x80000000;
 
-  std::string_view image_;
+  ImageBytes& image_;
   const Layout& l_;
-  std::uint64_t fatBase_;
+  std::string fat_;  // the FAT it reads through
   std::vector<std::uint32_t> owner_;
   std::vector<Folder> folders_;
   std::vector<DiskEntry> files_;
 };
 
+// The whole image held in memory.
+class ImageInMemory final : public ImageBytes {
+ public:
+  explicit ImageInMemory(std::string_view image) : image_(image) {}
+  std::uint64_t size() const override { return image_.size(); }
+  void read(std::uint64_t offset, std::uint64_t length, std::string& out) override {
+    out.append(image_.substr(offset, length));
+  }
+
+ private:
+  std::string_view image_;
+};
+
 }  // namespace
 
-bool looksLikeFatImage(std::string_view image) {
-  return bpbGeometry(image).has_value() || bpbLessGeometry(image).has_value();
+bool looksLikeFatImage(std::string_view head, std::uint64_t size) {
+  return bpbGeometry(head).has_value() || bpbLessGeometry(head, size).has_value();
 }
 
-std::vector<DiskEntry> readFatEntries(std::string_view image) {
+std::vector<DiskEntry> readFatEntries(ImageBytes& image) {
   const Layout layout = layoutOfImage(image);
+  std::vector<std::string> fats(layout.fats);
+  const auto fat = [&](unsigned n) -> const std::string& {
+    if (fats[n].empty())
+      image.read(layout.fatOffset + n * layout.fatBytes, layout.fatBytes, fats[n]);
+    return fats[n];
+  };
   try {
-    return FatWalk(image, layout, 0).run();
+    return FatWalk(image, layout, fat(0)).run();
   } catch (const DiskRefusal&) {
     // DOS keeps a second FAT for the day the first is damaged.
-    for (unsigned fat = 1; fat < layout.fats; ++fat) {
-      if (image.substr(layout.fatOffset + fat * layout.fatBytes, layout.fatBytes) ==
-          image.substr(layout.fatOffset, layout.fatBytes)) {
-        continue;
-      }
+    for (unsigned n = 1; n < layout.fats; ++n) {
+      if (fat(n) == fat(0)) continue;
       try {
-        return FatWalk(image, layout, fat).run();
+        return FatWalk(image, layout, fat(n)).run();
       } catch (const DiskRefusal&) {
       }
     }
     throw;
   }
+}
+
+std::vector<DiskEntry> readFatEntries(std::string_view image) {
+  ImageInMemory bytes(image);
+  return readFatEntries(bytes);
+}
+
+DiskFiles readFatImage(ImageBytes& image) {
+  return magazineFolder(readFatEntries(image));
 }
 
 DiskFiles readFatImage(std::string_view image) {

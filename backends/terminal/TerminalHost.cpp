@@ -10,7 +10,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/ProgramEnd.h"
 #include "backends/terminal/BoundedWrite.h"
 #include "backends/terminal/RawMode.h"
 #include "backends/terminal/TerminalRestore.h"
@@ -78,7 +77,7 @@ double TerminalHost::now() {
 }
 
 void TerminalHost::collectKeys(KeyQueue& keys) {
-  for (int i = 0; i < kMaxReadsPerCollect; ++i) {
+  for (int i = 0; i < kMaxReadsPerCollect && !lost_; ++i) {
     pollfd p{inputFd_, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0 || p.revents == 0) break;
     readInput(keys);
@@ -87,6 +86,7 @@ void TerminalHost::collectKeys(KeyQueue& keys) {
 }
 
 void TerminalHost::present(const ScreenModel& screen, std::span<const RowShift> shifts) {
+  if (lost_) return;
   applySignalNotes();
   std::string out = std::move(pendingOutput_);
   pendingOutput_.clear();
@@ -104,6 +104,7 @@ void TerminalHost::present(const ScreenModel& screen, std::span<const RowShift> 
 }
 
 void TerminalHost::wait(double deadline, KeyQueue& keys) {
+  if (lost_) return;
   double wakeAt = deadline;
   if (decoder_.incomplete()) {
     wakeAt = std::min(wakeAt, escPendingSince_ + capabilities_.loneEscDelay);
@@ -117,18 +118,21 @@ void TerminalHost::wait(double deadline, KeyQueue& keys) {
   pollfd fds[2] = {{inputFd_, POLLIN, 0}, {signals_ ? signals_->wakeFd() : -1, POLLIN, 0}};
   if (ppoll(fds, 2, timeout, nullptr) < 0) {
     if (errno == EINTR) return;  // a signal: its note is handled by the next present
-    throw ProgramEnd::terminalLost();
+    lost_ = true;
+    return;
   }
   if (fds[1].revents != 0 && signals_) signals_->drainWakeups();
   if (fds[0].revents != 0) readInput(keys);
-  flushEscIfDue(keys);
+  if (!lost_) flushEscIfDue(keys);
 }
 
 void TerminalHost::ringBell() {
-  const double at = now();
-  if (at - lastBell_ < kBellInterval) return;
-  lastBell_ = at;
-  writeOut("\a");
+  if (!lost_) writeOut("\a");
+}
+
+void TerminalHost::finish(const ScreenModel& screen, std::span<const RowShift> shifts,
+                          int cursorRow) noexcept {
+  restore(screen, shifts, cursorRow);
 }
 
 void TerminalHost::restore(const ScreenModel& screen, std::span<const RowShift> unshown,
@@ -204,7 +208,7 @@ void TerminalHost::readInput(KeyQueue& keys) {
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
   // End of input, a hang-up or a read error: nobody is typing any more.
-  throw ProgramEnd::terminalLost();
+  lost_ = true;
 }
 
 void TerminalHost::flushEscIfDue(KeyQueue& keys) {
@@ -232,7 +236,7 @@ void TerminalHost::updateRestoreBytes(const ScreenModel& screen) {
 }
 
 void TerminalHost::writeOut(const std::string& bytes) {
-  if (!writeQuietly(bytes)) throw ProgramEnd::terminalLost();
+  if (!writeQuietly(bytes)) lost_ = true;
 }
 
 bool TerminalHost::writeQuietly(const std::string& bytes) noexcept {

@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/ConsoleHost.h"
 #include "backends/terminal/KeyDecoder.h"
 #include "backends/terminal/TerminalRenderer.h"
 #include "backends/terminal/TerminalSetup.h"
 #include "backends/terminal/TerminalSignals.h"
 #include "backends/terminal/TerminalSize.h"
+#include "platform/ConsoleHost.h"
 
 namespace brugnafo {
 
@@ -36,8 +36,8 @@ namespace brugnafo {
 //    copy, so an ending signal writes them without building anything.
 // 4. restore() at the end writes a last frame and the same bytes, then the saved settings.
 //
-// Throws ProgramEnd::terminalLost() from collectKeys, wait, present and ringBell when the terminal
-// is gone (end of input, hang-up, a failed write).
+// When the terminal is gone (end of input, hang-up, a failed write) ended() says so and the
+// calls do nothing from then on.
 class TerminalHost final : public ConsoleHost {
  public:
   ~TerminalHost() override;
@@ -49,6 +49,9 @@ class TerminalHost final : public ConsoleHost {
   void present(const ScreenModel& screen, std::span<const RowShift> shifts) override;
   void wait(double deadline, KeyQueue& keys) override;
   void ringBell() override;
+  void finish(const ScreenModel& screen, std::span<const RowShift> shifts,
+              int cursorRow) noexcept override;
+  HostEnd ended() const override { return lost_ ? HostEnd::TerminalLost : HostEnd::None; }
 
   // Gives the terminal back at the end of the program, whatever the end: shows `screen` as it
   // stands, resets the scrolling region and the colours, and keeps the last screen in view with
@@ -76,10 +79,6 @@ class TerminalHost final : public ConsoleHost {
   void writeOut(const std::string& bytes);
   bool writeQuietly(const std::string& bytes) noexcept;
 
-  // Bells closer together than this ring once: a text full of bell characters must not
-  // drown the terminal in bells.
-  static constexpr double kBellInterval = 0.1;
-
   int inputFd_;
   int outputFd_;
   TerminalCapabilities capabilities_;
@@ -94,7 +93,7 @@ class TerminalHost final : public ConsoleHost {
   std::string pendingOutput_;     // sent ahead of the next frame
   std::string lastRestoreBytes_;  // what the signal path writes, as last set
   double escPendingSince_ = 0;
-  double lastBell_ = -kBellInterval;
+  bool lost_ = false;
   bool restored_ = false;
 };
 

@@ -60,10 +60,6 @@ double WebHost::now() {
 
 void WebHost::collectKeys(KeyQueue& keys) {
   for (int code = brugnafo_web_take_key(); code >= 0; code = brugnafo_web_take_key()) {
-    if (keys.size() >= kKeyBufferSize) {
-      ringBell();
-      continue;
-    }
     keys.push_back(keyFromCode(code));
   }
 }
@@ -84,15 +80,24 @@ void WebHost::present(const ScreenModel& screen, std::span<const RowShift>) {
 void WebHost::wait(double deadline, KeyQueue& keys) {
   const double milliseconds = std::isinf(deadline) ? -1 : std::max(0.0, (deadline - now()) * 1000);
   brugnafo_web_wait(milliseconds);
-  if (brugnafo_web_restart_asked()) throw WebRestart{};
+  if (brugnafo_web_restart_asked()) {
+    restartAsked_ = true;
+    return;
+  }
   collectKeys(keys);
 }
 
 void WebHost::ringBell() {
-  const double at = now();
-  if (lastBell_ >= 0 && at - lastBell_ < kBellInterval) return;
-  lastBell_ = at;
   brugnafo_web_bell();
+}
+
+// The page keeps the last screen in view; there is no cursor to place below it.
+void WebHost::finish(const ScreenModel& screen, std::span<const RowShift> shifts, int) noexcept {
+  try {
+    present(screen, shifts);
+  } catch (...) {
+    // Out of memory for the rows' text: the canvas keeps what it last showed.
+  }
 }
 
 std::string WebHost::diskDirectory() {

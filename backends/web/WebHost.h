@@ -8,15 +8,8 @@
 
 namespace brugnafo {
 
-// Thrown out of a wait when the page asks for the reader to start again.
-struct WebRestart {};
-
 class WebHost final : public ConsoleHost {
  public:
-  // The PC's keyboard buffer held 15 keys; one that finds it full is dropped with a bell.
-  static constexpr std::size_t kKeyBufferSize = 15;
-  static constexpr double kBellInterval = 0.1;
-
   // Hands the page the palette and the glyphs' code points it draws and reads keys with.
   WebHost();
 
@@ -25,6 +18,10 @@ class WebHost final : public ConsoleHost {
   void present(const ScreenModel& screen, std::span<const RowShift> shifts) override;
   void wait(double deadline, KeyQueue& keys) override;
   void ringBell() override;
+  void finish(const ScreenModel& screen, std::span<const RowShift> shifts,
+              int cursorRow) noexcept override;
+  // Restart once the page has asked for a new start in the middle of a run.
+  HostEnd ended() const override { return restartAsked_ ? HostEnd::Restart : HostEnd::None; }
 
   // The name of the file being read, handed to the page with each screen; null for none.
   void follow(const std::string* currentFile) { currentFile_ = currentFile; }
@@ -33,13 +30,15 @@ class WebHost final : public ConsoleHost {
   std::string diskDirectory();
   // Keeps the last screen, tells the page the run has ended and waits for a new start.
   void waitForRestart(int status);
+  // Forgets a restart asked for: the next run starts afresh.
+  void beginRun() { restartAsked_ = false; }
 
  private:
   ScreenModel shown_;
   bool anyShown_ = false;
+  bool restartAsked_ = false;
   const std::string* currentFile_ = nullptr;
   std::string shownFile_;
-  double lastBell_ = -1;
 };
 
 // The rows of the screen as UTF-8 glyphs, one line each, trailing blanks dropped.

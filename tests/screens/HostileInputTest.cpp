@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "backends/terminal/KeyDecoder.h"
+#include "backends/terminal/TerminalRenderer.h"
 #include "editions/Editions.h"
 #include "platform/ErrorReport.h"
 #include "platform/FileStore.h"
-#include "backends/terminal/KeyDecoder.h"
 #include "platform/PlatformError.h"
-#include "backends/terminal/TerminalRenderer.h"
 #include "tests/screens/RenderedScreenCheck.h"
 #include "tests/screens/TerminalOutputGrammar.h"
 #include "tests/support/Golden.h"
@@ -140,7 +140,10 @@ std::vector<TextCase> textCases() {
       {"OscTitleAndClipboard",
        kOscTitle + "\r\n" + kOscClipboard + "\r\n",
        {kOscTitle, kOscClipboard, std::string(72, ' '), endLine}},
-      {"OscEndedByBell", "\x1b]2;x\a\x1b]52;c;eA==\a\r\n", {"\x1b]2;x\x1b]52;c;eA=="}, 2},
+      {"OscEndedByBell",
+       "\x1b]2;x\a\x1b]52;c;eA==\a\r\n",
+       {"\x1b]2;x\x1b]52;c;eA=="},
+       1},  // two bells at once ring once
       {"DcsApcPmSos", kDcs + "\r\n", {kDcs}},
       {"C1Bytes", kC1 + "\r\n", {kC1}},
       {"InvalidAndC1Utf8", kInvalidUtf8 + "\r\n", {kInvalidUtf8}},

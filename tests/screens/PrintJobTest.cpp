@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "backends/printer/PrinterChoice.h"
 #include "editions/Editions.h"
 #include "platform/Console.h"
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
 #include "platform/ProgramEnd.h"
-#include "backends/printer/PrinterChoice.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 #include "state/ProgramState.h"
@@ -118,12 +118,8 @@ struct PrintJobTest : ::testing::Test {
 
   // Runs the job: the exit status when it ended the program, -1 when it returned.
   int runJob() {
-    try {
-      state.printing->printText(state);
-      return -1;
-    } catch (const ProgramEnd& end) {
-      return end.status;
-    }
+    const std::optional<RunEnd> end = console.run([this] { state.printing->printText(state); });
+    return end ? exitStatusOf(*end) : -1;
   }
 
   // The screen after a job that returned: the page as it was, the indicator covered.

@@ -443,7 +443,8 @@ TEST_P(TitleScreenTest, ColourBeyondSixteenBitsIsAnOverflow) {
 
 TEST_P(TitleScreenTest, DrawsWithoutScrollingAndLeavesThePromptOnRowTwentyFive) {
   const ScreenModel& screen = draw();
-  EXPECT_TRUE(reader.console.unshownShifts().empty());
+  reader.console.flush();
+  EXPECT_TRUE(reader.host.shifts().empty());
   const std::string prompt = edition().titleSteps.back().text;
   const int column = edition().titleSteps.back().column;
   EXPECT_EQ(testing::rowBytes(screen, 25, column, column + prompt.size() - 1), prompt);

@@ -32,10 +32,17 @@ void HeadlessHost::collectKeys(KeyQueue& keys) {
   }
 }
 
-void HeadlessHost::present(const ScreenModel& screen, std::span<const RowShift>) {
+void HeadlessHost::present(const ScreenModel& screen, std::span<const RowShift> shifts) {
+  shifts_.insert(shifts_.end(), shifts.begin(), shifts.end());
   if (sameCells(screen, lastPresented_) && !presented_.empty()) return;  // nothing new shown
   lastPresented_ = screen;
   if (presented_.size() < 4096) presented_.emplace_back(now_, screen);
+}
+
+void HeadlessHost::finish(const ScreenModel& screen, std::span<const RowShift> shifts,
+                          int cursorRow) noexcept {
+  present(screen, shifts);
+  finishedRow_ = cursorRow;
 }
 
 void HeadlessHost::wait(double deadline, KeyQueue& keys) {

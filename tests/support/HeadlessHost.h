@@ -33,6 +33,8 @@ class HeadlessHost final : public ConsoleHost {
   void present(const ScreenModel& screen, std::span<const RowShift> shifts) override;
   void wait(double deadline, KeyQueue& keys) override;
   void ringBell() override { bells_.push_back(now_); }
+  void finish(const ScreenModel& screen, std::span<const RowShift> shifts,
+              int cursorRow) noexcept override;
 
   // The screen as it was each time the program waited for a key with none queued.
   const std::vector<ScreenModel>& keyWaitScreens() const { return keyWaitScreens_; }
@@ -40,6 +42,10 @@ class HeadlessHost final : public ConsoleHost {
   // Every screen shown that differs from the one shown before it, with the virtual time it was
   // shown at (the first 4096).
   const std::vector<std::pair<double, ScreenModel>>& presented() const { return presented_; }
+  // Every band shift handed over with a screen, oldest first.
+  const std::vector<RowShift>& shifts() const { return shifts_; }
+  // The console's row when the run was finished; 0 before.
+  int finishedRow() const { return finishedRow_; }
 
  private:
   struct ScriptedKey {
@@ -52,6 +58,8 @@ class HeadlessHost final : public ConsoleHost {
   std::vector<ScreenModel> keyWaitScreens_;
   std::vector<double> bells_;
   std::vector<std::pair<double, ScreenModel>> presented_;
+  std::vector<RowShift> shifts_;
+  int finishedRow_ = 0;
 };
 
 // Records every tone with its virtual start time.

@@ -17,11 +17,13 @@ ReaderFixture::ReaderFixture(const Edition& edition)
       state(std::make_unique<ProgramState>(edition, console, *files)) {}
 
 int ReaderFixture::run() {
+  end.reset();
   try {
-    return runProgram(*state);
+    end = runProgram(*state);
   } catch (const ScriptExhausted&) {
     return -1;
   }
+  return exitStatusOf(*end);
 }
 
 }  // namespace brugnafo::testing

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Console.h"
@@ -26,8 +27,10 @@ struct ReaderFixture {
   std::unique_ptr<FileStore> files;
   std::unique_ptr<ProgramState> state;
 
-  // Runs the program until it ends (its exit status) or the script runs out (-1).
+  // Runs the program until it ends (its exit status; how it ended in `end`) or the script runs
+  // out (-1).
   int run();
+  std::optional<RunEnd> end;
   const ScreenModel& screen() const { return console.screen(); }
 };
 

@@ -59,6 +59,34 @@ TEST(ArchiveFilesTest, AZipOfOneImageOpensAsTheImage) {
             testing::filesOf(kIssue10));
 }
 
+// Two images: neither is the disk; the loose files are, and the images are left out.
+TEST(ArchiveFilesTest, AZipOfTwoImagesOpensAsItsLooseFiles) {
+  ScratchDirectory dir;
+  testing::makeFatImage(dir.path() / "DISCO1.IMG", kIssue10, 360);
+  testing::makeFatImage(dir.path() / "DISCO2.IMG", kIssue10, 720);
+  dir.write("LEGGIMI", "due dischetti\r\n");
+  testing::runTool({"zip", "-q", "d.zip", "DISCO1.IMG", "LEGGIMI", "DISCO2.IMG"}, dir.path());
+  const DiskFiles files = readArchive(dir.read("d.zip"));
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].name, "LEGGIMI");
+}
+
+// An image counts whole against the bounds even where the rest of it is skipped unread.
+TEST(ArchiveFilesTest, ImagesCountWholeAgainstTheBounds) {
+  ScratchDirectory dir;
+  std::vector<std::string> argv{"zip", "-q", "blank.zip"};
+  for (int n = 0; n < 24; ++n) {
+    const std::string name = "VUOTO" + std::to_string(n) + ".IMG";
+    testing::runTool({"mkfs.fat", "-C", name, "2880"}, dir.path());
+    argv.push_back(name);
+  }
+  // Random bytes the size of the images keep the ratio low, so the total is what counts.
+  testing::runTool({"dd", "if=/dev/urandom", "of=RUMORE", "bs=1M", "count=2"}, dir.path());
+  argv.push_back("RUMORE");
+  testing::runTool(argv, dir.path());
+  EXPECT_EQ(refusalOf(dir.read("blank.zip")), "it unpacks to more than 64 MiB");
+}
+
 TEST(ArchiveFilesTest, HostileArchivesAreRefused) {
   ScratchDirectory dir;
   testing::runTool({"python3", (kSourceDir / "tests/support/zip-bomb").string(), "bomb.zip"},

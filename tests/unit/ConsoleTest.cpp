@@ -207,9 +207,13 @@ TEST_F(ConsoleTest, BandScrollMovesRows2To20AndBlanksFreedRowBlackOnBlack) {
   EXPECT_EQ(cell(3, 1).glyph, 'C');
   EXPECT_EQ(cell(20, 1).glyph, 'T');
   EXPECT_EQ(cell(21, 1).glyph, 'U');
-  ASSERT_EQ(console.unshownShifts().size(), 2u);
-  EXPECT_EQ(console.unshownShifts()[0], (RowShift{2, 20, true}));
-  EXPECT_EQ(console.unshownShifts()[1], (RowShift{2, 20, false}));
+  EXPECT_TRUE(host.shifts().empty()) << "nothing shown yet";
+  console.flush();
+  ASSERT_EQ(host.shifts().size(), 2u);
+  EXPECT_EQ(host.shifts()[0], (RowShift{2, 20, true}));
+  EXPECT_EQ(host.shifts()[1], (RowShift{2, 20, false}));
+  console.flush();
+  EXPECT_EQ(host.shifts().size(), 2u) << "each shift is handed over once";
 }
 
 TEST_F(ConsoleTest, SetColourBlinksFrom16AndTakesBackgroundModulo8) {
@@ -283,6 +287,23 @@ TEST_F(ConsoleTest, KeysTypedDuringATonesWaitAreQueued) {
   EXPECT_EQ(console.pollKey(), "x");
 }
 
+// Bells closer together than a tenth of a second ring once, whoever asks for them: a bell
+// character, beep, or a key dropped from a full buffer.
+TEST_F(ConsoleTest, BellsCloserThanATenthOfASecondRingOnce) {
+  const double tick = 65536.0 / 1193182.0;  // about 55 ms
+  console.beep();                           // 0: rings
+  console.playTone(400, 1);
+  console.beep();  // 1 tick after: silent
+  console.playTone(400, 1);
+  console.putText("\x07");  // 2 ticks, 110 ms after the last bell: rings
+  console.putText("\x07");  // at once again: silent
+  console.playTone(400, 2);
+  console.beep();  // 4 ticks: rings
+  for (int i = 0; i < 16; ++i) host.type("k", 4 * tick);
+  console.pollKey();  // the sixteenth key is dropped, at once after the bell: silent
+  EXPECT_EQ(host.bells(), (std::vector<double>{0, 2 * tick, 4 * tick}));
+}
+
 // Fifteen keys wait, as in the PC's keyboard buffer; each key that finds it full is lost, and a
 // bell says so (bells closer together than a tenth of a second ring once).
 TEST_F(ConsoleTest, KeysBeyondFifteenWaitingAreDroppedWithABell) {
@@ -293,8 +314,7 @@ TEST_F(ConsoleTest, KeysBeyondFifteenWaitingAreDroppedWithABell) {
   EXPECT_EQ(console.pollKey(), "") << "the keys past the fifteenth were dropped";
   // With room again, keys are taken as before, and no bell rings for them.
   host.type("z", 1);
-  console.idleUntil(1);
-  EXPECT_EQ(console.pollKey(), "z");
+  EXPECT_EQ(console.waitForKey(), "z");
   EXPECT_EQ(host.bells().size(), 1u);
 }
 

@@ -45,8 +45,8 @@ TEST_P(ErrorReportTest, MessageStartsOnANewLineThenThePromptWaitsForOneKey) {
   console.putText(c.written);
   host.type("k", 1);
 
-  EXPECT_EQ(showErrorReport(console, PlatformError(ErrorCode::DiskFull, "probeLength")),
-            ExitStatus::Failure);
+  showErrorReport(console, PlatformError(ErrorCode::DiskFull, "probeLength"));
+  EXPECT_EQ(host.keyWaitScreens().size(), 1u) << "one key wait, for the key that ends it";
   const ScreenModel& s = console.screen();
   const std::string message(kMessage);
   const std::string prompt(kPrompt);

@@ -1,4 +1,4 @@
-// The terminal back end's timing: how long a lone Esc is held, and how often the bell rings.
+// The terminal back end's timing: how long a lone Esc is held; and that it rings every bell asked.
 //
 // Each case runs a TerminalHost in a child process on a pseudo-terminal whose master side the
 // test holds, as a terminal would. The child reports what it saw and when on the host's clock
@@ -33,76 +33,33 @@ double loneEscDelay() {
   return KeyDecoder::kLoneEscDelay;
 }
 
-// Bells closer together than this ring once.
-constexpr double kBellInterval = 0.1;
-
 // ---- The bell --------------------------------------------------------------------------------
 
-struct BellCall {
-  double before;  // host clock just before ringBell
-  double after;   // and just after it
-  bool rang;
-};
-
-TEST(TerminalBellTest, BellsCloserThanATenthOfASecondRingOnce) {
-  constexpr double kRingingFor = 0.45;
-  // The child rings about every 5 ms and writes "|" after each call, so the terminal's output,
-  // cut at the marks, tells which calls wrote a bell.
+// The host rings at every call, however close together: spacing the bells is the Console's rule.
+TEST(TerminalBellTest, EveryCallWritesOneBell) {
+  constexpr int kCalls = 5;
+  // The child writes "|" after each call, so the terminal's output, cut at the marks, tells
+  // what each call wrote.
   HostInPty child([](TerminalHost& host, const Reporter& reporter) {
-    std::ostringstream times;
-    times << std::fixed << std::setprecision(9);
-    const double start = host.now();
-    while (host.now() - start < kRingingFor) {
-      const double before = host.now();
+    for (int i = 0; i < kCalls; ++i) {
       host.ringBell();
-      const double after = host.now();
       if (::write(STDOUT_FILENO, "|", 1) != 1) return;
-      times << before << ' ' << after << '\n';
-      usleep(5000);
     }
-    reporter.line(times.str());
+    reporter.line("done");
   });
   std::vector<std::string> lines;
   ASSERT_EQ(child.finish(lines), 0) << (lines.empty() ? "" : lines.front());
-
-  std::vector<BellCall> calls;
-  std::istringstream times;
-  std::string all;
-  for (const auto& line : lines) all += line + "\n";
-  times.str(all);
-  BellCall call{};
-  while (times >> call.before >> call.after) calls.push_back(call);
   const std::string& out = child.output();
   std::size_t from = 0;
-  for (BellCall& c : calls) {
+  for (int i = 0; i < kCalls; ++i) {
     const std::size_t mark = out.find('|', from);
     ASSERT_NE(mark, std::string::npos) << "fewer marks than calls";
-    const auto bells = std::count(out.begin() + static_cast<long>(from),
-                                  out.begin() + static_cast<long>(mark), '\a');
-    ASSERT_LE(bells, 1) << "one call wrote several bells";
-    c.rang = bells == 1;
+    EXPECT_EQ(std::count(out.begin() + static_cast<long>(from),
+                         out.begin() + static_cast<long>(mark), '\a'),
+              1)
+        << "call " << i;
     from = mark + 1;
   }
-  ASSERT_GE(calls.size(), 20u) << "the child made too few calls to tell";
-  ASSERT_TRUE(calls.front().rang) << "the first bell did not ring";
-
-  // A call rings exactly when the last bell that rang is a tenth of a second or more ago. The
-  // host reads its clock inside each call, between `before` and `after`.
-  const BellCall* lastRung = &calls.front();
-  int rings = 1;
-  for (std::size_t i = 1; i < calls.size(); ++i) {
-    const BellCall& c = calls[i];
-    if (c.rang) {
-      EXPECT_GE(c.after - lastRung->before, kBellInterval)
-          << "call " << i << " rang " << c.after - lastRung->before << " s after a bell";
-      lastRung = &c;
-      ++rings;
-    } else {
-      EXPECT_LT(c.before - lastRung->after, kBellInterval)
-          << "call " << i << " was silent " << c.before - lastRung->after << " s after a bell";
-    }
-  }
-  EXPECT_GE(rings, 3) << "bells " << kBellInterval << " s apart must each ring";
 }
 
 // ---- The lone Esc ----------------------------------------------------------------------------

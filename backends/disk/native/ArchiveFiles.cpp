@@ -74,14 +74,105 @@ std::string cleanPath(const std::string& path) {
   return clean;
 }
 
+// A fault of the archive as a whole (damage, the bounds), which no one entry can excuse.
+class ArchiveFault : public DiskRefusal {
+ public:
+  using DiskRefusal::DiskRefusal;
+};
+
+// The archive being read, with what it has unpacked so far against the bounds.
+class Unpacking {
+ public:
+  explicit Unpacking(std::string_view bytes) : reader_(openReader(bytes)), packed_(bytes.size()) {}
+
+  struct archive* archive() const {
+    return reader_.get();
+  }
+
+  // Counts `bytes` as unpacked, against the bounds.
+  void claim(std::uint64_t bytes) {
+    unpacked_ += bytes;
+    if (unpacked_ > kLargestDisk) {
+      throw ArchiveFault("it unpacks to more than " + std::to_string(kLargestDisk >> 20) + " MiB");
+    }
+    if (unpacked_ > kRatioFloor && unpacked_ > kMostUnpackedPerPacked * packed_) {
+      throw ArchiveFault("it unpacks to more than " + std::to_string(kMostUnpackedPerPacked) +
+                         " times its size, as an archive bomb does");
+    }
+  }
+
+  // Appends the current entry's next piece to `out`, as libarchive hands it over; false at the
+  // entry's end. A piece may start past the end of what came before (a sparse entry): the gap
+  // reads as zeros.
+  bool nextPiece(struct archive_entry* entry, const std::string& path, std::string& out,
+                 bool claimed = false) {
+    const void* piece = nullptr;
+    std::size_t length = 0;
+    la_int64_t offset = 0;
+    const int got = archive_read_data_block(archive(), &piece, &length, &offset);
+    if (got == ARCHIVE_EOF) return false;
+    if (got < ARCHIVE_WARN || offset < 0 || static_cast<std::uint64_t>(offset) < out.size()) {
+      if (archive_entry_is_encrypted(entry)) throw ArchiveFault(encrypted(path));
+      throw ArchiveFault(damage(archive()));
+    }
+    const std::uint64_t gap = static_cast<std::uint64_t>(offset) - out.size();
+    if (!claimed) claim(gap + length);
+    out.append(static_cast<std::size_t>(gap), '\0');
+    out.append(static_cast<const char*>(piece), length);
+    return true;
+  }
+
+ private:
+  ArchivePtr reader_;
+  std::uint64_t packed_;
+  std::uint64_t unpacked_ = 0;
+};
+
+// A floppy image in the archive, unpacked only as far as the FAT reader asks: the unused rest
+// of a floppy, most of it, is skipped by libarchive, without being unpacked where the format
+// allows (zip). Its whole size is counted against the bounds beforehand.
+class ImageInArchive final : public ImageBytes {
+ public:
+  ImageInArchive(Unpacking& unpacking, struct archive_entry* entry, const std::string& path,
+                 std::string& bytes, std::uint64_t size, bool ended)
+      : unpacking_(unpacking),
+        entry_(entry),
+        path_(path),
+        bytes_(bytes),
+        size_(size),
+        ended_(ended) {}
+
+  std::uint64_t size() const override { return size_; }
+
+  void read(std::uint64_t offset, std::uint64_t length, std::string& out) override {
+    while (!ended_ && bytes_.size() < offset + length) {
+      ended_ = !unpacking_.nextPiece(entry_, path_, bytes_, true);
+    }
+    if (bytes_.size() < offset + length) {
+      throw DiskRefusal("the image is cut short: it ends after " + std::to_string(bytes_.size()) +
+                        " of the " + std::to_string(size_) + " bytes the archive gives");
+    }
+    out.append(bytes_, static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+  }
+
+ private:
+  Unpacking& unpacking_;
+  struct archive_entry* entry_;
+  const std::string& path_;
+  std::string& bytes_;
+  std::uint64_t size_;
+  bool ended_;
+};
+
 }  // namespace
 
-std::vector<DiskEntry> readArchiveEntries(std::string_view bytes) {
-  ArchivePtr reader = openReader(bytes);
-  struct archive* a = reader.get();
-  const std::uint64_t packed = bytes.size();
-  std::uint64_t unpacked = 0;
-  std::vector<DiskEntry> entries;
+DiskFiles readArchive(std::string_view bytes) {
+  Unpacking unpacking(bytes);
+  struct archive* a = unpacking.archive();
+  std::vector<DiskEntry> files;
+  int images = 0;
+  DiskFiles image;
+  std::string imagePath, imageRefusal;
   for (;;) {
     struct archive_entry* entry = nullptr;
     const int header = archive_read_next_header(a, &entry);
@@ -94,60 +185,40 @@ std::vector<DiskEntry> readArchiveEntries(std::string_view bytes) {
       continue;  // folders, links and devices hold no text
     }
     const std::string clean = cleanPath(path);
-    if (archive_entry_is_encrypted(entry)) {
-      throw DiskRefusal(encrypted(path));
-    }
-    DiskEntry file{clean, {}};
-    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
-      file.bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
-          static_cast<std::uint64_t>(archive_entry_size(entry)), kLargestDisk - unpacked)));
-    }
-    for (;;) {
-      // The pieces come straight from libarchive's buffer; a piece may start past the end of
-      // what came before (a sparse entry), and the gap reads as zeros.
-      const void* piece = nullptr;
-      std::size_t length = 0;
-      la_int64_t offset = 0;
-      const int got = archive_read_data_block(a, &piece, &length, &offset);
-      if (got == ARCHIVE_EOF) break;
-      if (got < ARCHIVE_WARN || offset < 0 ||
-          static_cast<std::uint64_t>(offset) < file.bytes.size()) {
-        if (archive_entry_is_encrypted(entry)) throw DiskRefusal(encrypted(path));
-        throw DiskRefusal(damage(a));
-      }
-      const std::uint64_t gap = static_cast<std::uint64_t>(offset) - file.bytes.size();
-      unpacked += gap + length;
-      if (unpacked > kLargestDisk) {
-        throw DiskRefusal("it unpacks to more than " + std::to_string(kLargestDisk >> 20) + " MiB");
-      }
-      if (unpacked > kRatioFloor && unpacked > kMostUnpackedPerPacked * packed) {
-        throw DiskRefusal("it unpacks to more than " + std::to_string(kMostUnpackedPerPacked) +
-                          " times its size, as an archive bomb does");
-      }
-      file.bytes.append(static_cast<std::size_t>(gap), '\0');
-      file.bytes.append(static_cast<const char*>(piece), length);
-    }
-    entries.push_back(std::move(file));
-  }
-  return entries;
-}
+    if (archive_entry_is_encrypted(entry)) throw DiskRefusal(encrypted(path));
 
-DiskFiles readArchive(std::string_view bytes) {
-  std::vector<DiskEntry> entries = readArchiveEntries(bytes);
-  const DiskEntry* image = nullptr;
-  int images = 0;
-  for (const DiskEntry& e : entries) {
-    if (diskKindOf(e.bytes) == DiskKind::FatImage) {
-      image = &e;
-      ++images;
+    // The head first, which tells an image from a text.
+    std::string data;
+    bool ended = false;
+    while (!ended && data.size() < kHeadBytes) ended = !unpacking.nextPiece(entry, path, data);
+    const bool sized = archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0;
+    while (!ended && !sized) ended = !unpacking.nextPiece(entry, path, data);
+    const std::uint64_t size =
+        ended ? data.size() : static_cast<std::uint64_t>(archive_entry_size(entry));
+    if (diskKindOf(data, size) == DiskKind::FatImage) {
+      // An image counts whole against the bounds, read or skipped: skipping costs unpacking too.
+      unpacking.claim(size - data.size());
+      if (++images == 1) {
+        imagePath = clean;
+        try {
+          ImageInArchive source(unpacking, entry, path, data, size, ended);
+          image = readFatImage(source);
+        } catch (const ArchiveFault&) {
+          throw;
+        } catch (const DiskRefusal& refusal) {
+          imageRefusal = refusal.what();  // said only if it stays the one image
+        }
+      }
+      continue;  // what is left of it is skipped with the next header
     }
+    while (!ended) ended = !unpacking.nextPiece(entry, path, data);
+    files.push_back({clean, std::move(data)});
   }
-  if (images != 1) return magazineFolder(std::move(entries));
-  try {
-    return readFatImage(image->bytes);
-  } catch (const DiskRefusal& refusal) {
-    throw DiskRefusal("its floppy image '" + image->path + "': " + refusal.what());
+  if (images != 1) return magazineFolder(std::move(files));
+  if (!imageRefusal.empty()) {
+    throw DiskRefusal("its floppy image '" + imagePath + "': " + imageRefusal);
   }
+  return image;
 }
 
 }  // namespace brugnafo

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "backends/disk/DiskContent.h"
 #include "platform/DiskFiles.h"
@@ -17,13 +16,11 @@ namespace brugnafo {
 inline constexpr std::uint64_t kRatioFloor = std::uint64_t{4} << 20;
 inline constexpr std::uint64_t kMostUnpackedPerPacked = 100;
 
-// The regular files of the archive whose whole content is `archive`, with their folders.
-// Throws DiskRefusal for a damaged or cut archive, an encrypted entry (named), an entry whose
-// path is absolute or climbs out with "..", and an archive that unpacks beyond the bounds.
-std::vector<DiskEntry> readArchiveEntries(std::string_view archive);
-
 // The disk an archive holds: the one floppy image among its files when there is exactly one,
-// read as that image, else the folder that holds the magazine (see magazineFolder).
+// read as that image, else the folder that holds the magazine (see magazineFolder), the images
+// left out. Throws DiskRefusal for a damaged or cut archive, an encrypted entry (named), an
+// entry whose path is absolute or climbs out with "..", an archive that unpacks beyond the
+// bounds, and a damaged image when it is the one image.
 DiskFiles readArchive(std::string_view archive);
 
 }  // namespace brugnafo

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -28,37 +29,71 @@ std::string quoted(const std::string& path) {
                     std::strerror(error));
 }
 
-// The whole regular file at `path`, at most kLargestDisk bytes of it. Opened without following
-// into a device or a pipe: its type is checked on the open descriptor before anything is read.
-std::string readWhole(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) refuseOpening("disk", path, errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) refuseOpening("disk", path, errno);
-  if (!S_ISREG(info.st_mode)) {
-    throw DiskRefusal(quoted(path) + " is neither a folder, a floppy image nor an archive");
+// The regular file at `path`, opened without following into a device or a pipe: its type is
+// checked on the open descriptor before anything is read.
+class HostFile {
+ public:
+  explicit HostFile(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) refuseOpening("disk", path, errno);
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) refuseOpening("disk", path, errno);
+    if (!S_ISREG(info.st_mode)) {
+      throw DiskRefusal(quoted(path) + " is neither a folder, a floppy image nor an archive");
+    }
+    size_ = static_cast<std::uint64_t>(info.st_size);
+    if (size_ > kLargestDisk) {
+      throw DiskRefusal(quoted(path) + " is too large for a disk: over " +
+                        std::to_string(kLargestDisk >> 20) + " MiB");
+    }
   }
-  if (static_cast<std::uint64_t>(info.st_size) > kLargestDisk) {
-    throw DiskRefusal(quoted(path) + " is too large for a disk: over " +
-                      std::to_string(kLargestDisk >> 20) + " MiB");
+  ~HostFile() { ::close(fd_); }
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+
+  std::uint64_t size() const { return size_; }
+
+  // Appends the bytes from `offset` on to `out`, `length` of them or up to the file's end;
+  // the number appended.
+  std::uint64_t readAt(std::uint64_t offset, std::uint64_t length, std::string& out) const {
+    const std::size_t start = out.size();
+    out.resize(start + length);
+    std::size_t have = 0;
+    while (have < length) {
+      const ssize_t got =
+          ::pread(fd_, out.data() + start + have, length - have, static_cast<off_t>(offset + have));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        throw DiskRefusal("cannot read the disk " + quoted(path_) + ": " + std::strerror(errno));
+      }
+      if (got == 0) break;
+      have += static_cast<std::size_t>(got);
+    }
+    out.resize(start + have);
+    return have;
   }
-  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-  std::size_t have = 0;
-  while (have < bytes.size()) {
-    const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0)
-      throw DiskRefusal("cannot read the disk " + quoted(path) + ": " + std::strerror(errno));
-    if (got == 0) break;  // shrank meanwhile: what is there is the disk
-    have += static_cast<std::size_t>(got);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+// An image file read as far as the FAT reader asks, so the unused rest of a floppy is never
+// read.
+class ImageFile final : public ImageBytes {
+ public:
+  explicit ImageFile(const HostFile& file) : file_(file) {}
+  std::uint64_t size() const override { return file_.size(); }
+  void read(std::uint64_t offset, std::uint64_t length, std::string& out) override {
+    if (file_.readAt(offset, length, out) < length) {
+      throw DiskRefusal("the image is cut short: it shrank while it was read");
+    }
   }
-  bytes.resize(have);
-  return bytes;
-}
+
+ private:
+  const HostFile& file_;
+};
 
 }  // namespace
 
@@ -71,16 +106,21 @@ std::unique_ptr<Disk> openHostDisk(const std::string& path) {
     ::close(fd);
     return folderDisk(path);
   }
-  const std::string bytes = readWhole(path);
-  switch (diskKindOf(bytes)) {
+  const HostFile file(path);
+  std::string head;
+  file.readAt(0, std::min<std::uint64_t>(file.size(), kHeadBytes), head);
+  switch (diskKindOf(head, file.size())) {
     case DiskKind::FatImage:
       try {
-        return memoryDisk(readFatImage(bytes));
+        ImageFile image(file);
+        return memoryDisk(readFatImage(image));
       } catch (const DiskRefusal& refusal) {
         throw DiskRefusal("cannot read the floppy image " + quoted(path) + ": " + refusal.what());
       }
     case DiskKind::Archive:
       try {
+        std::string bytes;
+        file.readAt(0, file.size(), bytes);
         return memoryDisk(readArchive(bytes));
       } catch (const DiskRefusal& refusal) {
         throw DiskRefusal("cannot read the archive " + quoted(path) + ": " + refusal.what());
