@@ -16,8 +16,8 @@
 #include "tests/support/DosColours.h"
 #include "tests/support/ProgramFixture.h"
 #include "tools/font/ConsoleFont.h"
-#include "tools/screenshots/ScreenCapture.h"
 #include "tools/font/ScreenPicture.h"
+#include "tools/screenshots/ScreenCapture.h"
 
 namespace brugnafo::screenshots {
 namespace {

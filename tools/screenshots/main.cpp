@@ -7,8 +7,8 @@
 #include <string>
 
 #include "tools/font/ConsoleFont.h"
-#include "tools/screenshots/ScreenCapture.h"
 #include "tools/font/ScreenPicture.h"
+#include "tools/screenshots/ScreenCapture.h"
 
 namespace {
 
