@@ -9,6 +9,7 @@
 #include "backends/disk/native/HostDisk.h"
 #include "platform/PlatformError.h"
 #include "platform/ProgramEnd.h"
+#include "platform/Utf8.h"
 
 namespace brugnafo {
 namespace {
@@ -27,28 +28,8 @@ bool isOption(const std::string& argument) {
 // Length of the valid UTF-8 sequence that starts at `at`, or 0. C1 controls (U+0080 to U+009F),
 // overlong forms and surrogates count as invalid, so they are escaped too.
 std::size_t utf8Length(const std::string& text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  std::size_t length = 0;
-  char32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(at + i) & 0x3F);
-  }
-  const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-  if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  if (code <= 0x9F) return 0;
-  return length;
+  const Utf8Char c = decodeUtf8(text, at);
+  return c.codePoint <= 0x9F ? 0 : c.length;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ const runsAt = process.argv.indexOf('--runs');
 const runs = runsAt > 0 ? Number(process.argv[runsAt + 1]) : 9;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const kb = (bytes) => (bytes / 1024).toFixed(1);
+const kLighthouseRuns = 3;
 
 const kTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.png': 'image/png',
@@ -140,15 +141,22 @@ try {
 
   for (const [kind, path] of [['front page', '/'], ['contents page', '/numero10/'],
     ['text page', '/numero10/C.html'], ['search page', '/cerca.html?q=citt%C3%A0'], ['reader', '/issue10/']]) {
-    const page = await chromium.browser.newPage();
-    const { lhr } = await lighthouse(url + path, {
-      output: 'json', logLevel: 'error', onlyCategories: ['accessibility', 'performance', 'seo'],
-    }, undefined, page);
-    await page.close();
+    // The median run of three by performance: the machine runs other work meanwhile.
+    const reports = [];
+    for (let run = 0; run < kLighthouseRuns; ++run) {
+      const page = await chromium.browser.newPage();
+      const { lhr } = await lighthouse(url + path, {
+        output: 'json', logLevel: 'error', onlyCategories: ['accessibility', 'performance', 'seo'],
+      }, undefined, page);
+      await page.close();
+      reports.push(lhr);
+    }
+    reports.sort((a, b) => a.categories.performance.score - b.categories.performance.score);
+    const lhr = reports[Math.floor(reports.length / 2)];
     const score = (name) => Math.round(lhr.categories[name].score * 100);
     const [a, p, s] = [score('accessibility'), score('performance'), score('seo')];
-    row(`Lighthouse ${lhr.lighthouseVersion}, mobile, ${kind}: accessibility, performance, SEO`, 'score',
-      `${a}, ${p}, ${s}`, '100, >= 95, 100', a === 100 && p >= 95 && s === 100);
+    row(`Lighthouse ${lhr.lighthouseVersion}, mobile, ${kind}: accessibility, performance, SEO (median of ${kLighthouseRuns})`,
+      'score', `${a}, ${p}, ${s}`, '100, >= 95, 100', a === 100 && p >= 95 && s === 100);
     for (const [name, category] of Object.entries(lhr.categories)) {
       for (const ref of category.auditRefs) {
         const audit = lhr.audits[ref.id];

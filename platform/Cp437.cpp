@@ -1,4 +1,5 @@
 // Code page 437 glyph table and conversions between CP437 bytes and UTF-8.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/Cp437.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "platform/Cp437Table.h"
+#include "platform/Utf8.h"
 
 namespace brugnafo {
 namespace {
@@ -84,31 +86,14 @@ std::string toCp437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    auto lead = static_cast<unsigned char>(utf8[i]);
-    char32_t cp;
-    int length;
-    if (lead < 0x80) {
-      cp = lead;
-      length = 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-      cp = lead & 0x1F;
-      length = 2;
-    } else if ((lead & 0xF0) == 0xE0) {
-      cp = lead & 0x0F;
-      length = 3;
-    } else {
-      throw std::invalid_argument("toCp437: unsupported UTF-8 lead byte");
-    }
-    if (i + length > utf8.size()) throw std::invalid_argument("toCp437: cut-off UTF-8");
-    for (int k = 1; k < length; ++k) {
-      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    i += length;
-    if (cp < 32) {
-      out.push_back(static_cast<char>(cp));
+    const Utf8Char c = decodeUtf8(utf8, i);
+    if (c.length == 0) throw std::invalid_argument("toCp437: broken UTF-8");
+    i += c.length;
+    if (c.codePoint < 32) {
+      out.push_back(static_cast<char>(c.codePoint));
       continue;
     }
-    auto byte = cp437FromCodePoint(cp);
+    auto byte = cp437FromCodePoint(c.codePoint);
     if (!byte) throw std::invalid_argument("toCp437: no CP437 glyph for a character");
     out.push_back(static_cast<char>(*byte));
   }

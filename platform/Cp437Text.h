@@ -1,4 +1,5 @@
 // Texts written readably as UTF-8 in the source and turned into CP437 bytes by the compiler.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <array>
@@ -8,38 +9,39 @@
 #include <string_view>
 
 #include "platform/Cp437Table.h"
+#include "platform/Utf8.h"
 
 namespace brugnafo {
 
-// A CP437 text made at compile time, so no conversion runs (or can fail) while a screen is
-// drawn: a character that CP437 lacks, or broken UTF-8, stops the build. Control characters
-// below 32 stand for themselves.
+// A CP437 text made at compile time, the one way CP437 text is written in the source: no
+// conversion runs (or can fail) while a screen is drawn, and a character that CP437 lacks, or
+// broken UTF-8, stops the build. Control characters below 32 stand for themselves.
 class Cp437Text {
  public:
-  static constexpr std::size_t kCapacity = 96;
+  static constexpr std::size_t kCapacity = 128;  // characters
 
   template <std::size_t N>
   consteval Cp437Text(const char (&utf8)[N]) {  // NOLINT: converts implicitly by design
-    static_assert(N - 1 <= kCapacity, "text too long for a Cp437Text");
-    for (std::size_t i = 0; i + 1 < N;) {
-      const auto lead = static_cast<unsigned char>(utf8[i]);
-      const std::size_t length = lead < 0x80             ? 1
-                                 : (lead & 0xE0) == 0xC0 ? 2
-                                 : (lead & 0xF0) == 0xE0 ? 3
-                                                         : 0;
-      if (length == 0 || i + length > N - 1) throw "broken UTF-8 in a Cp437Text";
-      char32_t codePoint = length == 1 ? lead : lead & (length == 2 ? 0x1F : 0x0F);
-      for (std::size_t k = 1; k < length; ++k) {
-        codePoint = (codePoint << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-      }
-      bytes_[size_++] = static_cast<char>(byteFor(codePoint));
-      i += length;
+    const std::string_view text(utf8, N - 1);
+    for (std::size_t i = 0; i < text.size();) {
+      const Utf8Char c = decodeUtf8(text, i);
+      if (c.length == 0) throw "broken UTF-8 in a Cp437Text";
+      if (size_ == kCapacity) throw "text too long for a Cp437Text";
+      bytes_[size_++] = static_cast<char>(byteFor(c.codePoint));
+      i += c.length;
     }
   }
 
   constexpr std::string_view view() const { return {bytes_.data(), size_}; }
   constexpr operator std::string_view() const { return view(); }  // NOLINT
   std::string str() const { return std::string(view()); }
+  // The text `count` times over, as for a rule of box lines.
+  std::string repeated(std::size_t count) const {
+    std::string out;
+    out.reserve(count * size_);
+    for (std::size_t i = 0; i < count; ++i) out += view();
+    return out;
+  }
 
  private:
   static consteval std::uint8_t byteFor(char32_t codePoint) {

@@ -24,9 +24,9 @@ void drawFrame(ProgramState& state) {
   console.putLine(Cp437Text("║ ║ BRUGNAFO  [ menù di visualizzazione testi ASCII ]  Esc=fine."));
   if (state.edition.menuDoubleRules) {
     console.moveCursor(2, 1);
-    console.putLine(Cp437Text("═║═╬").str() + std::string(76, '\xCD'));
+    console.putLine(Cp437Text("═║═╬").str() + Cp437Text("═").repeated(76));
     console.moveCursor(3, 1);
-    console.putLine(Cp437Text("═╬═║").str() + std::string(76, '\xCD'));
+    console.putLine(Cp437Text("═╬═║").str() + Cp437Text("═").repeated(76));
   }
   constexpr Cp437Text bars{"║ ║"};
   for (int k = 1; k <= kEntriesPerColumn; ++k) {

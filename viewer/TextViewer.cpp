@@ -30,7 +30,7 @@ const std::string& topLine() {
 }
 
 std::string border(Cp437Text left, Cp437Text right) {
-  return left.str() + std::string(77, '\xC4') + right.str();
+  return left.str() + Cp437Text("─").repeated(77) + right.str();
 }
 
 }  // namespace

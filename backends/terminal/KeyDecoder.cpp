@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/Cp437.h"
+#include "platform/Utf8.h"
 
 namespace brugnafo {
 namespace {
@@ -112,14 +113,6 @@ bool isStringIntroducer(std::uint8_t b) {
   return b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X';
 }
 
-// The number of UTF-8 continuation bytes after `lead`, or -1 when it cannot begin a character.
-int continuationCount(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 1;
-  if (lead >= 0xE0 && lead <= 0xEF) return 2;
-  if (lead >= 0xF0 && lead <= 0xF4) return 3;
-  return -1;
-}
-
 }  // namespace
 
 bool KeyDecoder::addSequence(std::string_view bytes, unsigned char scanCode) {
@@ -202,17 +195,14 @@ bool KeyDecoder::stepGround(std::uint8_t byte, KeyQueue& keys) {
     keys.push_back(extendedKey(kCtrlAt));
   } else if (byte < 0x80) {
     keys.emplace_back(1, static_cast<char>(byte));
-  } else if (const int more = continuationCount(byte); more > 0) {
-    startUtf8(more, byte & (0x3F >> more), false);
+  } else if (utf8LengthFromLead(byte) > 1) {
+    startUtf8(byte, false);
   }
   return true;  // stray continuation bytes and impossible lead bytes are dropped
 }
 
-void KeyDecoder::startUtf8(int continuationBytes, char32_t bits, bool afterEscape) {
-  static constexpr std::array<char32_t, 4> kMinimum = {0, 0x80, 0x800, 0x10000};
-  codePoint_ = bits;
-  continuationBytesLeft_ = continuationBytes;
-  minimumCodePoint_ = kMinimum[continuationBytes];
+void KeyDecoder::startUtf8(std::uint8_t lead, bool afterEscape) {
+  utf8_.assign(1, static_cast<char>(lead));
   altCharacter_ = afterEscape;
   state_ = State::Utf8;
 }
@@ -224,19 +214,18 @@ bool KeyDecoder::stepUtf8(std::uint8_t byte, KeyQueue& keys) {
     state_ = State::Ground;
     return false;
   }
-  codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
-  if (--continuationBytesLeft_ > 0) return true;
+  utf8_.push_back(static_cast<char>(byte));
+  if (utf8_.size() < utf8LengthFromLead(static_cast<std::uint8_t>(utf8_[0]))) return true;
   state_ = State::Ground;
   if (altCharacter_) {
     keys.push_back(extendedKey(ScanCode::Unknown));
     return true;
   }
-  const bool valid = codePoint_ >= minimumCodePoint_ && codePoint_ <= 0x10FFFF &&
-                     !(codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF);
-  if (!valid) return true;
+  const Utf8Char c = decodeUtf8(utf8_, 0);
+  if (c.length == 0) return true;
   // The glyphs CP437 shows for control codes (the arrow at 27 among them) are typed only by
   // pasting them; as keys they would be those control codes, so they are dropped.
-  if (const auto cp437 = cp437FromCodePoint(codePoint_); cp437 && *cp437 >= 32) {
+  if (const auto cp437 = cp437FromCodePoint(c.codePoint); cp437 && *cp437 >= 32) {
     keys.emplace_back(1, static_cast<char>(*cp437));
   }
   return true;
@@ -252,9 +241,8 @@ bool KeyDecoder::stepEscape(std::uint8_t byte, KeyQueue& keys) {
     state_ = State::EscapeEscape;
   } else if (byte >= 0x80) {
     // Alt with a character outside ASCII: one extended key once the character is read.
-    const int more = continuationCount(byte);
-    if (more > 0) {
-      startUtf8(more, byte & (0x3F >> more), true);
+    if (utf8LengthFromLead(byte) > 1) {
+      startUtf8(byte, true);
     } else {
       finish(keys, ScanCode::Unknown);
     }

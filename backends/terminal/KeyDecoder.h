@@ -71,7 +71,7 @@ class KeyDecoder {
   bool stepString(std::uint8_t byte, KeyQueue& keys);
   bool stepStringEscape(std::uint8_t byte, KeyQueue& keys);
 
-  void startUtf8(int length, char32_t bits, bool afterEscape);
+  void startUtf8(std::uint8_t lead, bool afterEscape);
   void startSequence(std::uint8_t introducer);
   void append(std::uint8_t byte);
   void finish(KeyQueue& keys, unsigned char scanCode);
@@ -83,9 +83,7 @@ class KeyDecoder {
   bool overlong_ = false;
   std::uint8_t introducer_ = 0;
   int mouseBytesLeft_ = 0;
-  char32_t codePoint_ = 0;
-  char32_t minimumCodePoint_ = 0;
-  int continuationBytesLeft_ = 0;
+  std::string utf8_;           // the bytes of the UTF-8 character being read
   bool altCharacter_ = false;  // the UTF-8 character being read followed an Esc
   std::map<std::string, unsigned char, std::less<>> terminalSequences_;
 };

@@ -7,8 +7,36 @@ mergeInto(LibraryManager.library, {
     Module.brugnafoPage.setTables(HEAPU8.slice(palette, palette + 48),
                                   HEAPU32.slice(codePoints >> 2, (codePoints >> 2) + 256));
   },
+  // Also gives the page its reader of floppy images: [{ name, data }] of the image's magazine
+  // folder, or an Error saying what is wrong with it.
+  brugnafo_web_set_contents__deps: ['$FS', 'malloc', 'free'],
   brugnafo_web_set_contents: function (lines) {
     Module.brugnafoPage.setContents(UTF8ToString(lines));
+    Module.brugnafoReadImage = function (bytes) {
+      var folder = '/image-scratch';
+      var image = _malloc(bytes.length);
+      var errorSize = 512;
+      var error = _malloc(errorSize + folder.length + 1);
+      var name = error + errorSize;
+      try {
+        HEAPU8.set(bytes, image);
+        stringToUTF8(folder, name, folder.length + 1);
+        HEAPU8[error] = 0;
+        var count = _brugnafo_web_read_image(image, bytes.length, name, error, errorSize);
+        if (count < 0) throw new Error(UTF8ToString(error));
+        var files = [];
+        FS.readdir(folder).forEach(function (file) {
+          if (file === '.' || file === '..') return;
+          files.push({ name: file, data: FS.readFile(folder + '/' + file) });
+          FS.unlink(folder + '/' + file);
+        });
+        FS.rmdir(folder);
+        return files;
+      } finally {
+        _free(image);
+        _free(error);
+      }
+    };
   },
   brugnafo_web_wait: function (milliseconds) {
     return Asyncify.handleSleep(function (wakeUp) {

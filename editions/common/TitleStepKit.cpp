@@ -1,23 +1,26 @@
 // The shared pieces of both editions' title screens.
 #include "editions/common/TitleStepKit.h"
 
-#include "platform/Cp437.h"
+#include <utility>
 
 namespace brugnafo::title {
 
-std::string repeated(int count, const std::string& piece) {
-  std::string out;
-  for (int i = 0; i < count; ++i) out += piece;
-  return out;
+std::string repeated(int count, Cp437Text piece) {
+  return piece.repeated(static_cast<std::size_t>(count));
 }
 
-TitleStep step(int slot, int row, int column, const std::string& utf8, bool endsLine) {
-  return TitleStep{slot, row, column, toCp437(utf8), endsLine};
+TitleStep step(int slot, int row, int column, Cp437Text text, bool endsLine) {
+  return TitleStep{slot, row, column, text.str(), endsLine};
+}
+
+TitleStep builtStep(int slot, int row, int column, std::string cp437, bool endsLine) {
+  return TitleStep{slot, row, column, std::move(cp437), endsLine};
 }
 
 std::vector<TitleStep> frameSteps() {
-  const std::string frameRule =
-      "│" + repeated(11, " ") + "╚" + repeated(14, "═") + "╤" + repeated(51, "═") + "╝";
+  const std::string frameRule = Cp437Text("│").str() + repeated(11, " ") + Cp437Text("╚").str() +
+                                repeated(14, "═") + Cp437Text("╤").str() + repeated(51, "═") +
+                                Cp437Text("╝").str();
   return {
       step(2, 2, 2, "║ ║   ╔═══════════════════╗", kLine),
       step(2, 3, 1, "═╬═║═══╝", kLine),
@@ -28,11 +31,11 @@ std::vector<TitleStep> frameSteps() {
       step(2, 7, 2, "║ ╚═══════════╗", kText),
       step(2, 7, 24, "┬", kText),
       step(2, 8, 1, "┌╚══════════╗  ╚═══════╛        Software  Zamperlonigraviuto -^-> ", kLine),
-      step(2, 9, 1, frameRule, kLine),
-      step(2, 10, 1, "│" + repeated(25, " ") + "┌┘", kText),
-      step(2, 11, 1, "│" + repeated(25, " ") + "│", kText),
-      step(2, 12, 1, "│" + repeated(25, " ") + "│", kLine),
-      step(2, 13, 1, "└" + repeated(25, "─") + "┘", kLine),
+      builtStep(2, 9, 1, frameRule, kLine),
+      builtStep(2, 10, 1, Cp437Text("│").str() + repeated(25, " ") + Cp437Text("┌┘").str(), kText),
+      builtStep(2, 11, 1, Cp437Text("│").str() + repeated(25, " ") + Cp437Text("│").str(), kText),
+      builtStep(2, 12, 1, Cp437Text("│").str() + repeated(25, " ") + Cp437Text("│").str(), kLine),
+      builtStep(2, 13, 1, Cp437Text("└").str() + repeated(25, "─") + Cp437Text("┘").str(), kLine),
       step(2, 2, 77, "╔══╗", kLine),
       step(2, 3, 77, "╨", kLine),
       step(2, 3, 80, "║", kLine),
@@ -41,7 +44,7 @@ std::vector<TitleStep> frameSteps() {
       step(2, 6, 80, "║", kLine),
       step(2, 7, 80, "║", kLine),
       step(2, 8, 80, "║", kLine),
-      step(2, 9, 1, frameRule, kLine),
+      builtStep(2, 9, 1, frameRule, kLine),
   };
 }
 

@@ -1,13 +1,13 @@
 // Entries 1 to 22 of the issue-10 contents table: the titles shown in the menu and their files.
 #include "editions/issue10/Issue10Data.h"
-#include "platform/Cp437.h"
+#include "platform/Cp437Text.h"
 
 namespace brugnafo {
 
 namespace {
 
-ContentsEntry entry(const char* title, const char* fileName) {
-  return {toCp437(title), toCp437(fileName)};
+ContentsEntry entry(Cp437Text title, Cp437Text fileName) {
+  return {title.str(), fileName.str()};
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The issue-10 edition: its contents, title screen, help box and notice prompt.
 #include "editions/Editions.h"
 #include "editions/issue10/Issue10Data.h"
-#include "platform/Cp437.h"
+#include "platform/Cp437Text.h"
 
 namespace brugnafo {
 
@@ -11,10 +11,11 @@ const Edition& issue10Edition() {
       .contents = issue10Contents(),
       .titleSteps = issue10TitleSteps(),
       .menuDoubleRules = false,
-      .helpRow22A = toCp437("│Comandi Ammessi:Freccia "),
+      .helpRow22A = Cp437Text("│Comandi Ammessi:Freccia ").str(),
       .helpRow22B = "=Avanti una riga |Freccia ",
-      .helpRow22C = toCp437(" =Indietro una riga      │"),
-      .helpRow23 = toCp437("│" + std::string(42, ' ') + "|Tasto fine(END)=termina visualiz. │"),
+      .helpRow22C = Cp437Text(" =Indietro una riga      │").str(),
+      .helpRow23 = Cp437Text("│").str() + std::string(42, ' ') +
+                   "|Tasto fine(END)=termina visualiz. " + Cp437Text("│").str(),
       .missingFilePrompt = "push any key (Batti un tasto)",
   };
   return edition;

@@ -12,7 +12,7 @@ using namespace title;
 // The banner rows as drawn, each from its step's column to column 80 (a row that starts in
 // column 2 is indented one more place, so the picture lines up).
 // clang-format off
-const char* const kBanner[] = {
+constexpr Cp437Text kBanner[] = {
     " BRUGNAFO BRUGNAFO BRUGNAFO █        ┌──────  ┌─┐   │   ┌───┐   ┌─────────────  ",
     "  BRUGNAFO BRUGNAFO BRUGNAFO █       │        │ █   │  ┌┘   └┐  │      ┌─────┐  ",
     "   BRUGNAFO BRUGNAFO BRUGNAFO █      │   ──┐  │  █  │  │     │  ├────  │     │  ",
@@ -37,7 +37,7 @@ std::vector<TitleStep> issue10TitleSteps() {
            step(1, 6, 1, kBanner[4], kLine),
            step(1, 7, 1, kBanner[5], kLine),
            step(1, 8, 1, kBanner[6], kLine),
-           step(1, 9, 1, repeated(83, " "), kLine),
+           builtStep(1, 9, 1, repeated(83, " "), kLine),
        },
        frameSteps(),
        {
@@ -55,7 +55,7 @@ std::vector<TitleStep> issue10TitleSteps() {
            step(6, 11, 63, "ALDO VARISCHI", kLine),
            step(6, 13, 54, "NIVES PALTRANI", kText),
            // Group 5: the rule of hyphens.
-           step(5, 14, 2, repeated(77, "-"), kLine),
+           builtStep(5, 14, 2, repeated(77, "-"), kLine),
            // Group 8: the issue, consultants, disk supplier and registration.
            step(8, 15, 16, "NUMERO 10(  3' DELLA SERIE SOFT ) marzo - settembre 1990", kLine),
            step(8, 16, 16, "consulenze modem: UGO BERLENDIS (sysop BBS) e MARA SCOLVANI", kLine),

@@ -1,7 +1,7 @@
 // The issue-8 edition: its contents, title screen, help box and notice prompt.
 #include "editions/Editions.h"
 #include "editions/issue8/Issue8Data.h"
-#include "platform/Cp437.h"
+#include "platform/Cp437Text.h"
 
 namespace brugnafo {
 
@@ -11,11 +11,11 @@ const Edition& issue8Edition() {
       .contents = issue8Contents(),
       .titleSteps = issue8TitleSteps(),
       .menuDoubleRules = true,
-      .helpRow22A = toCp437("│ Comandi Ammessi: Freccia "),
+      .helpRow22A = Cp437Text("│ Comandi Ammessi: Freccia ").str(),
       .helpRow22B = " = Avanti una riga  | Freccia ",
-      .helpRow22C = toCp437(" =Indietro una riga│"),
-      .helpRow23 = toCp437("│" + std::string(18, ' ') + "Tasto 'P'=print" + std::string(14, ' ') +
-                           "| Tasto fine=termina visualiz.│"),
+      .helpRow22C = Cp437Text(" =Indietro una riga│").str(),
+      .helpRow23 = Cp437Text("│").str() + std::string(18, ' ') + "Tasto 'P'=print" +
+                   std::string(14, ' ') + "| Tasto fine=termina visualiz." + Cp437Text("│").str(),
       .missingFilePrompt = "     (Batti un tasto)",
   };
   return edition;

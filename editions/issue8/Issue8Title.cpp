@@ -12,7 +12,7 @@ using namespace title;
 // The banner rows as drawn, each from its step's column to column 80 (a row that starts in
 // column 2 is indented one more place, so the picture lines up).
 // clang-format off
-const char* const kBanner[] = {
+constexpr Cp437Text kBanner[] = {
      "                           │     │  ┌──────  ┌┐    │   ┌───┐   ┌────────       ",
     "        ┌─────┐   ┌────┐    │     │  │        │└┐   │  ┌┘   └┐  │      ┌─────┐  ",
     "              │   │    │    │     │  │   ──┐  │ └┐  │  │     │  ├────  │     │  ",
@@ -34,8 +34,8 @@ std::vector<TitleStep> issue8TitleSteps() {
            step(1, 5, 2, kBanner[3], kLine),
            step(1, 6, 2, kBanner[4], kLine),
            step(1, 7, 2, kBanner[5], kLine),
-           step(1, 8, 1, repeated(80, " "), kLine),
-           step(1, 9, 1, repeated(83, " "), kLine),
+           builtStep(1, 8, 1, repeated(80, " "), kLine),
+           builtStep(1, 9, 1, repeated(83, " "), kLine),
        },
        frameSteps(),
        {
@@ -53,7 +53,7 @@ std::vector<TitleStep> issue8TitleSteps() {
            step(6, 11, 68, "Aldo Varischi", kLine),
            step(6, 13, 54, "Nives Paltrani", kText),
            // Group 5: the rule of hyphens.
-           step(5, 14, 2, repeated(77, "-"), kLine),
+           builtStep(5, 14, 2, repeated(77, "-"), kLine),
            // Group 7: the small pictures.
            step(7, 15, 6, "┌───────┐", kLine),
            step(7, 16, 6, "│° --- °│", kText),

@@ -262,46 +262,32 @@
 
   // The screen's size in device pixels: a cell of cellWidth x cellHeight.
   const scale = { cellWidth: kFontWidth, cellHeight: kFontHeight, whole: true, ratio: 1 };
-  let image = null;
-  let pixels = null;
-  let glyphMasks = null;
-
-  // Each glyph's pixels at the cell size: nearest font pixel, the same for every cell.
-  function buildGlyphs() {
-    const font = globalThis.brugnafoFont;
-    const { cellWidth, cellHeight } = scale;
-    glyphMasks = new Uint8Array(256 * cellWidth * cellHeight);
-    const columnBit = [];
-    for (let x = 0; x < cellWidth; ++x) columnBit.push(0x80 >> Math.floor((x * kFontWidth) / cellWidth));
-    for (let glyph = 0; glyph < 256; ++glyph) {
-      let at = glyph * cellWidth * cellHeight;
-      for (let y = 0; y < cellHeight; ++y) {
-        const bits = font[glyph * kFontHeight + Math.floor((y * kFontHeight) / cellHeight)];
-        for (let x = 0; x < cellWidth; ++x) glyphMasks[at++] = bits & columnBit[x] ? 1 : 0;
-      }
-    }
-    canvas.width = kColumns * cellWidth;
-    canvas.height = kRows * cellHeight;
-    image = context.createImageData(canvas.width, canvas.height);
-    pixels = new Uint32Array(image.data.buffer);
-    drawn.fill(-1);
-  }
+  // The cells are painted at the font's size; a larger scale copies them up with the nearest
+  // pixel, which, the cell being whole device pixels, is the same for every cell.
+  const kWidth = kColumns * kFontWidth;
+  const kHeight = kRows * kFontHeight;
+  const image = new ImageData(kWidth, kHeight);
+  const pixels = new Uint32Array(image.data.buffer);
+  const small = document.createElement('canvas');
+  small.width = kWidth;
+  small.height = kHeight;
+  const smallContext = small.getContext('2d', { alpha: false });
+  let fitted = false;
 
   function paintCell(index, glyph, foreground, background) {
-    const { cellWidth, cellHeight } = scale;
-    const width = kColumns * cellWidth;
-    const x0 = (index % kColumns) * cellWidth;
-    const y0 = Math.floor(index / kColumns) * cellHeight;
-    let mask = glyph * cellWidth * cellHeight;
-    for (let y = 0; y < cellHeight; ++y) {
-      let at = (y0 + y) * width + x0;
-      for (let x = 0; x < cellWidth; ++x) pixels[at++] = glyphMasks[mask++] ? foreground : background;
+    const font = globalThis.brugnafoFont;
+    const x0 = (index % kColumns) * kFontWidth;
+    const y0 = Math.floor(index / kColumns) * kFontHeight;
+    for (let y = 0; y < kFontHeight; ++y) {
+      const bits = font[glyph * kFontHeight + y];
+      let at = (y0 + y) * kWidth + x0;
+      for (let x = 0; x < kFontWidth; ++x) pixels[at++] = bits & (0x80 >> x) ? foreground : background;
     }
   }
 
   // Paints the cells that differ from what the canvas shows and copies only their rectangle.
   function draw() {
-    if (!glyphMasks) return;
+    if (!fitted) return;
     let top = kRows;
     let bottom = -1;
     let painted = 0;
@@ -326,9 +312,19 @@
     }
     probe.lastPainted = painted;
     if (bottom < 0) return;
+    const x = left * kFontWidth;
+    const y = top * kFontHeight;
+    const width = (right - left + 1) * kFontWidth;
+    const height = (bottom - top + 1) * kFontHeight;
     const { cellWidth, cellHeight } = scale;
-    context.putImageData(image, 0, 0, left * cellWidth, top * cellHeight,
-      (right - left + 1) * cellWidth, (bottom - top + 1) * cellHeight);
+    if (cellWidth === kFontWidth) {
+      context.putImageData(image, 0, 0, x, y, width, height);
+    } else {
+      smallContext.putImageData(image, 0, 0, x, y, width, height);
+      context.imageSmoothingEnabled = false;
+      context.drawImage(small, x, y, width, height, left * cellWidth, top * cellHeight,
+        (right - left + 1) * cellWidth, (bottom - top + 1) * cellHeight);
+    }
     probe.frames += 1;
     probe.lastFrameAt = performance.now();
   }
@@ -368,7 +364,7 @@
     if (whole >= 1 && whole / fit >= kWholeScaleShare) cellWidth = whole * kFontWidth;
     else cellWidth = Math.max(4, Math.floor(fit * kFontWidth));
     const cellHeight = 2 * cellWidth;
-    const changed = cellWidth !== scale.cellWidth || !glyphMasks;
+    const changed = cellWidth !== scale.cellWidth || !fitted;
     Object.assign(scale, { cellWidth, cellHeight, whole: cellWidth % kFontWidth === 0, ratio });
     const cssWidth = (kColumns * cellWidth) / ratio;
     const cssHeight = (kRows * cellHeight) / ratio;
@@ -377,7 +373,10 @@
     // Centred on a device pixel boundary, so that no pixel is split.
     canvas.style.marginLeft = `${Math.max(0, Math.round(((width - cssWidth) / 2) * ratio)) / ratio}px`;
     if (changed && globalThis.brugnafoFont) {
-      buildGlyphs();
+      canvas.width = kColumns * cellWidth;
+      canvas.height = kRows * cellHeight;
+      fitted = true;
+      drawn.fill(-1);
       draw();
     }
   }
@@ -870,10 +869,16 @@
 
   const isImageSize = (size) => size >= 160 * 1024 && size <= 2880 * 1024 && size % 512 === 0;
 
+  // A floppy image, read by the program's own FAT reader.
   function takeImage(bytes, label) {
-    const read = Module.brugnafoReadImage;
-    if (!read) throw new Error(`${label}: questa pagina non legge immagini di dischetto.`);
-    const files = read(bytes, label);
+    const read = window.Module && Module.brugnafoReadImage;
+    if (!read) throw new Error(`${label}: il lettore non è ancora pronto, riprova tra poco.`);
+    let files;
+    try {
+      files = read(bytes);
+    } catch (error) {
+      throw new Error(`Non riesco ad aprire ${label} come dischetto: ${error.message}.`);
+    }
     takeDisk(files.map(({ name, data }) => ({ path: name, size: data.length, bytes: async () => data })), label);
   }
 

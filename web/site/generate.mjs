@@ -98,14 +98,24 @@ function describe(text) {
   return words.length > 150 ? `${words.slice(0, 150).replace(/\s+\S*$/, '')}…` : words;
 }
 
-// The text's lines as the viewer shows them, each after an empty anchor (#L1, #L2, ...): the
-// search index keeps every anchor with its text, so an empty one costs it no copy of the line.
-// The two lines the viewer adds after the text (a blank one and its end message) are shown but
-// not searched.
+// Every 32nd line's anchor is one the search index keeps; the words of each line (counted as
+// the index counts them, between blanks) lead from it to the line of a match.
+const kIndexedAnchorEvery = 32;
+
+// The text's lines as the viewer shows them, each after an empty anchor (#L1, #L2, ...). The
+// two lines the viewer adds after the text (a blank one and its end message) are shown but not
+// searched.
 function textLines(text) {
   const last = text.lines.length - 2;
-  const lines = text.lines.map((line, i) => `<span id="L${i + 1}"></span>${escapeHtml(line)}`);
+  const lines = text.lines.map((line, i) => {
+    const indexed = i % kIndexedAnchorEvery === 0 ? '' : ' data-pagefind-ignore';
+    return `<span id="L${i + 1}"${indexed}></span>${escapeHtml(line)}`;
+  });
   return `${lines.slice(0, last).join('\n')}\n<span data-pagefind-ignore>${lines.slice(last).join('\n')}</span>`;
+}
+
+function wordCounts(text) {
+  return text.lines.slice(0, -2).map((line) => line.split(/\s+/).filter(Boolean).length).join('.');
 }
 
 function textPage(issue, data, index, siteUrl) {
@@ -129,6 +139,8 @@ function textPage(issue, data, index, siteUrl) {
 </main>`;
   } else {
     body = `<main id="main" data-pagefind-body>
+<span hidden data-pagefind-meta="issue[data-issue]" data-issue="${issue.name}"></span>
+<span hidden data-pagefind-meta="words[data-words]" data-words="${wordCounts(text)}"></span>
 <nav aria-label="Testi del numero" data-pagefind-ignore><ul class="links">${nav}</ul></nav>
 <h1>${escapeHtml(title)}</h1>
 <p class="where" data-pagefind-ignore>${escapeHtml(where)}, testo ${text.letter}</p>
@@ -136,7 +148,6 @@ function textPage(issue, data, index, siteUrl) {
 <li><a class="reader" href="../${issue.edition}/#${text.letter}">Apri nel lettore qui</a></li>
 <li><a href="${text.letter}.txt" type="text/plain">Il testo in UTF-8 (.txt)</a></li>
 </ul>
-<span hidden data-pagefind-meta="issue">${issue.name}</span>
 <pre class="text" tabindex="0" role="region" aria-label="Il testo, come nel lettore">${textLines(text)}</pre>
 </main>`;
   }

@@ -56,14 +56,23 @@
     return engine;
   }
 
-  // The line of the first match: the last line anchor at or before the match's word.
+  // The line of the first match in the text: from the last anchor the index kept at or before
+  // it, line by line by the words of each (the page's "words" meta).
   function lineOf(data) {
-    const at = data.locations && data.locations.length ? data.locations[0] : 0;
-    let line = null;
+    if (!data.locations || data.locations.length === 0) return null;
+    const at = data.locations[0];
+    const counts = (data.meta.words || '').split('.').map(Number);
+    let line = 0;
+    let location = 0;
     for (const anchor of data.anchors || []) {
-      if (/^L\d+$/.test(anchor.id) && anchor.location <= at) line = anchor.id;
+      if (/^L\d+$/.test(anchor.id) && anchor.location <= at && Number(anchor.id.slice(1)) > line) {
+        line = Number(anchor.id.slice(1));
+        location = anchor.location;
+      }
     }
-    return line;
+    if (line === 0) return null;  // in the heading, before the text
+    while (line <= counts.length && location + counts[line - 1] <= at) location += counts[line++ - 1];
+    return `L${Math.min(line, Math.max(counts.length, 1))}`;
   }
 
   function resultItem(data) {

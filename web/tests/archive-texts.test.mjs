@@ -19,7 +19,10 @@ const kLines = [
   'x'.repeat(81),
   'riga con\nun a capo dentro, e poi\x1d indietro',
   '',
-  'ultima riga',
+  'riga 8',
+  // Slots 9 to 44, then a word past the 32nd line, where the search index keeps an anchor.
+  ...Array.from({ length: 36 }, (_, i) => `riga di riempimento ${i + 9}`),
+  'qui, alla riga 45, un ornitorinco',
 ];
 
 test('tabs, control codes and markup: the page shows the viewer\'s rows, search shows text', async () => {
@@ -54,12 +57,19 @@ test('tabs, control codes and markup: the page shows the viewer\'s rows, search 
     chromium = await startBrowser();
     const page = await chromium.browser.newPage();
     await page.goto(`${server.url}/numero10/A.html`);
+    // The search index keeps every 32nd line's anchor: lines 1 and 33 of these 47.
+    const kept = await page.$$eval('pre.text span[id]:not([data-pagefind-ignore])', (spans) => spans.map((span) => span.id));
+    assert.deepEqual(kept, ['L1', 'L33']);
     const lines = await page.$eval('pre.text', (pre) => pre.textContent.split('\n'));
     assert.deepEqual(lines.slice(0, 19).concat(Array(19).fill('')).slice(0, 19), rows);
     assert.equal(await page.$$eval('pre.text img, pre.text b', (found) => found.length), 0);
 
-    await page.goto(`${server.url}/cerca.html?q=zanzariera`);
-    await page.waitForSelector('ol.results li');
+    for (const [word, line] of [['ornitorinco', 45], ['zanzariera', 3]]) {
+      await page.goto(`${server.url}/cerca.html?q=${word}`);
+      await page.waitForSelector('ol.results li');
+      const hrefs = await page.$$eval('ol.results a', (links) => links.map((a) => a.getAttribute('href')));
+      assert.deepEqual(hrefs, [`/numero10/A.html#L${line}`], word);
+    }
     const shown = await page.evaluate(() => ({
       text: document.querySelector('ol.results li').textContent,
       markup: document.querySelectorAll('ol.results img, ol.results b').length,

@@ -292,20 +292,28 @@ test('every kind of page fits 390 pixels, shifts nothing while loading and passe
     await page.setViewport({ width: 390, height: 844 });
     await page.evaluateOnNewDocument(() => {
       window.layoutShift = 0;
+      window.shifted = [];
       new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) window.layoutShift += entry.value;
+        for (const entry of list.getEntries()) {
+          window.layoutShift += entry.value;
+          for (const source of entry.sources) {
+            const node = source.node;
+            window.shifted.push(`${node ? node.nodeName + (node.id ? `#${node.id}` : '') + ' ' + (node.textContent || '').slice(0, 30) : '?'}: ` +
+              `${JSON.stringify(source.previousRect)} -> ${JSON.stringify(source.currentRect)} at ${Math.round(entry.startTime)} ms`);
+          }
+        }
       }).observe({ type: 'layout-shift', buffered: true });
     });
     await page.goto(`${session.server.url}/${path}`, { waitUntil: 'networkidle0' });
     const shown = await page.evaluate(() => ({
-      width: document.documentElement.scrollWidth, shift: window.layoutShift,
+      width: document.documentElement.scrollWidth, shift: window.layoutShift, shifted: window.shifted,
       description: document.querySelector('meta[name=description]').content,
       title: document.title, lang: document.documentElement.lang,
       canonical: document.querySelector('link[rel=canonical]').href,
       search: document.querySelectorAll('form[role=search] input[type=search]').length,
     }));
     assert.ok(shown.width <= 390, `${path}: ${shown.width} pixels wide`);
-    assert.equal(shown.shift, 0, path);
+    assert.equal(shown.shift, 0, `${path}: ${shown.shifted.join('; ')}`);
     assert.ok(shown.description.length > 40 && shown.title.length > 8, path);
     assert.equal(shown.lang, 'it');
     assert.equal(shown.search, 1, path);

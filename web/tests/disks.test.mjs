@@ -146,6 +146,50 @@ test('a zip, stored or deflated, opens as the disk and says what it holds', asyn
   }
 });
 
+// A FAT floppy image of a disk's files, made with mkfs.fat and mcopy.
+function floppyImage(path, kilobytes, from, folder = '') {
+  execFileSync('mkfs.fat', ['-C', path, String(kilobytes)], { stdio: 'pipe' });
+  if (folder) execFileSync('mmd', ['-i', path, `::${folder}`], { stdio: 'pipe' });
+  execFileSync('mcopy', ['-i', path, ...readdirSync(from).map((file) => join(from, file)), `::${folder}`],
+    { stdio: 'pipe', env: { ...process.env, MTOOLS_NO_VFAT: '1' } });
+}
+
+async function chooseFile(page, path) {
+  const before = await page.evaluate(() => window.brugnafo.starts);
+  await (await page.$('#disk-file')).uploadFile(path);
+  await page.waitForFunction((starts) => window.brugnafo.starts > starts ||
+    document.getElementById('disk-message').textContent !== '', { timeout: 10000 }, before);
+  await page.evaluate(() => window.brugnafo.whenIdle());
+}
+
+test('a floppy image, bare or in a zip, opens through the FAT reader', async () => {
+  const scratch = mkdtempSync(join(tmpdir(), 'brugnafo-web-image-'));
+  try {
+    const from = join(sourceRoot, 'disks', 'issue8');
+    floppyImage(join(scratch, 'numero8.img'), 1440, from);
+    floppyImage(join(scratch, 'cartella.ima'), 720, from, 'BRUGNAFO');
+    execFileSync('zip', ['-q', '-j', join(scratch, 'immagine.zip'), join(scratch, 'numero8.img')]);
+    for (const [name, label] of [['numero8.img', 'numero8.img'], ['cartella.ima', 'cartella.ima'],
+      ['immagine.zip', 'immagine.zip/numero8.img']]) {
+      const page = await openReader(session, 'issue8');
+      await chooseFile(page, join(scratch, name));
+      assert.equal(await message(page), '', name);
+      assert.equal(await page.$eval('#disk-name', (text) => text.textContent), `dischetto: ${label}, 24 file`);
+      await assertShows(page, 'issue8');
+      await page.close();
+    }
+    // A damaged image is refused, said on the page, and the disk stays the one before.
+    writeFileSync(join(scratch, 'rotto.img'), Buffer.alloc(1474560, 0xf6));
+    const page = await openReader(session, 'issue8');
+    await chooseFile(page, join(scratch, 'rotto.img'));
+    assert.match(await message(page), /^Non riesco ad aprire rotto\.img come dischetto: ./);
+    assert.match(await page.$eval('#disk-name', (text) => text.textContent), /esempio del numero 8/);
+    await page.close();
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
+  }
+});
+
 test('only the files the reader opens are read; the sample disk is one click away', async () => {
   const disk = diskCopy('issue10', (dir) => {
     writeFileSync(join(dir, 'ENORME.BIN'), '');
