@@ -20,6 +20,7 @@ echo "Running the tests (ctest)..." >&2
 rm -rf "$build/tests/results"
 ctest --output-on-failure -j"$(nproc)" --timeout 300 | grep -v '^ *Start  *[0-9]*: '
 "$root/tools/check-test-count" "$build"
+"$root/tools/check-licence" "$root"  # the licence line in every source file
 if [ -z "${BRUGNAFO_CHROMIUM:-}" ] && ! command -v chromium >/dev/null; then
   echo "test.sh: the browser tests need Debian's chromium, which is missing:" \
     "tools/install-deps --tests --web installs it (or BRUGNAFO_CHROMIUM names another)" >&2

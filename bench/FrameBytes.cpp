@@ -1,5 +1,6 @@
 // Bytes of the renderer's frame for a one-line Down onto a row whose colour changes on every
 // cell, beside the leanest frame for that change, for bench/bench.py.
+// SPDX-License-Identifier: GPL-2.0-or-later
 //
 //   frame_bytes    prints "colour_down <renderer bytes> <leanest bytes>"
 #include <cstdio>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Benchmarks the real reader in a pseudo-terminal beside less on the same texts, in one table.
 
 Each figure is taken the same way for both programs: the program runs on the slave side of an

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Benchmarks the real reader on a floppy image and on archives against the same files as a folder.
 
 Each figure is taken in one run of this script, on disks made in a temporary folder from the

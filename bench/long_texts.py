@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Benchmarks the real readers loading long texts in a pseudo-terminal, in one table.
 
 The reader reads a text whole into memory and closes it before it shows the first page. Each

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Converts the sample disks' texts between readable UTF-8 and their on-disk form.
 
 The files in disks/issue8/ and disks/issue10/ are what the reader loads: code page 437 with

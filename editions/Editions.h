@@ -1,4 +1,5 @@
 // The two editions' data; each deliverable links exactly one of them.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "state/Edition.h"

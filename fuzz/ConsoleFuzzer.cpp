@@ -1,4 +1,5 @@
 // Fuzzes the Console's text operations and the terminal renderer behind them.
+// SPDX-License-Identifier: GPL-2.0-or-later
 //
 // The input is a script of console operations (colours, cursor moves, putText, putLine,
 // putTextField, putNumberField, band scrolls, clears) over the headless host. After every

@@ -1,4 +1,5 @@
 // The fuzz input read as a script of operations: bytes, and texts of a length the input chooses.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <algorithm>

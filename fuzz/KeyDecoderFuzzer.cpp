@@ -1,5 +1,6 @@
 // Fuzzes the key decoder: any bytes a terminal may send give well-formed keys and never a stuck
 // state.
+// SPDX-License-Identifier: GPL-2.0-or-later
 //
 // Each input is decoded whole, one byte at a time and in chunks of 1 to 7 bytes; all three must
 // give the same keys, since a read() may split the input anywhere. Then:

@@ -1,5 +1,6 @@
 // Fuzzes the line reader: any file, read through FileStore, must give the lines of the line rule,
 // and the line table over the same bytes must hold those lines cut at 80 characters.
+// SPDX-License-Identifier: GPL-2.0-or-later
 //
 // The first input byte picks a filler of plain letters put before the rest, so that the rest
 // lands next to a cut at 80 or 160 characters or next to the longest line allowed; the file is

@@ -1,5 +1,6 @@
 // Fuzzes numberFromText: any line of a colour settings file gives a finite number or one of its
 // errors.
+// SPDX-License-Identifier: GPL-2.0-or-later
 //
 // Besides "no crash, no undefined behaviour", each input checks properties that hold for every
 // text:

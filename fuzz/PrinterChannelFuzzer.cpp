@@ -1,4 +1,5 @@
 // Fuzzes the printer channel over a scripted port: line ends, the 80-column width and faults.
+// SPDX-License-Identifier: GPL-2.0-or-later
 //
 // The input's first bytes script faults (a refused opening, refused bytes at chosen positions
 // with the printer's error numbers); the rest is a run of printLine calls of one to three texts.

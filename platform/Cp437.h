@@ -1,4 +1,5 @@
 // Code page 437: the glyph of every byte, UTF-8 output, and the reverse map for input.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The Unicode glyph of every CP437 byte: 1 to 31 and 127 are their graphic glyphs, 0 a blank.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <array>

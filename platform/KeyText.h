@@ -1,4 +1,5 @@
 // Key texts as the keyboard delivers them: empty, one character, or a 0 character and a scan code.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <deque>

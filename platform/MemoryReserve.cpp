@@ -1,4 +1,5 @@
 // The memory reserve: taken when the program starts, given back by the handler of error 7.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/MemoryReserve.h"
 
 #include <cstddef>

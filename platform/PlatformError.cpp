@@ -1,4 +1,5 @@
 // Error numbers and messages in the style of the reader's original runtime.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/PlatformError.h"
 
 #include <array>

@@ -1,4 +1,5 @@
 // The one error type of the platform layer and its message table.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <stdexcept>

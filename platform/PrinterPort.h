@@ -1,4 +1,5 @@
 // The printer as a byte sink: open, write one byte, end a job, close, each fault an error number.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Screen model operations: filling and one-row shifts of a band of rows.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/ScreenModel.h"
 
 namespace brugnafo {

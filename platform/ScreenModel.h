@@ -1,4 +1,5 @@
 // The 80x25 text screen in memory: one CP437 byte and one colour attribute per cell.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <array>

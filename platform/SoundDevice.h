@@ -1,4 +1,5 @@
 // A device that sounds one square-wave tone at a time in the background.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace brugnafo {

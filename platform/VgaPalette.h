@@ -1,4 +1,5 @@
 // The VGA text palette: the exact colour of each DOS colour number 0 to 15.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <array>

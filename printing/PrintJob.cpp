@@ -1,4 +1,5 @@
 // The print job: indicator, header, page breaks after every 64 lines, and fault recovery.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "printing/PrintJob.h"
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Printing the text being viewed: header, display lines in pages of 64, closing page break.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "printing/PrinterChannel.h"

@@ -1,4 +1,5 @@
 // The printer channel's byte rules: fit rule, automatic line end, column and carriage returns.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "printing/PrinterChannel.h"
 
 #include "platform/PlatformError.h"

@@ -1,4 +1,5 @@
 // The line printer as the print job sees it: column count, line width 80 and automatic line ends.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Printer fault recovery: tones, the retry prompt on row 25, and the abort message.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "printing/PrinterFaultRecovery.h"
 
 #include <string>

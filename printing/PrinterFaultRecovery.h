@@ -1,4 +1,5 @@
 // What the print job does when a printer line fails: ask to retry or give up, or end the program.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace brugnafo {

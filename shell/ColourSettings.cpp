@@ -1,4 +1,5 @@
 // loadColourSlots: reads the colour settings file into the colour slots and applies the defaults.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "shell/ColourSettings.h"
 
 #include <cmath>

@@ -1,4 +1,5 @@
 // The colour settings file brucolor.xam and the title screen's colour slots it fills.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // Contents menu: the frame, the titles, and the key rules that pick an entry or end the program.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "shell/ContentsMenu.h"
 
 #include <string>

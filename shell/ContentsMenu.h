@@ -1,4 +1,5 @@
 // The contents menu: the 22 titles under the letters A to V, answered by one key.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "state/ProgramState.h"

@@ -1,4 +1,5 @@
 // numberFromText: decimal numbers with blanks ignored, "&H"/"&O"/"&" integers, type characters.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "shell/NumberFromText.h"
 
 #include <cerrno>

@@ -1,4 +1,5 @@
 // Reading a number from the start of a text, the way the colour settings file is read.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string_view>

@@ -1,4 +1,5 @@
 // showTitleScreen: draws the edition's title steps, one colour per group of steps.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "shell/TitleScreen.h"
 
 #include <cmath>

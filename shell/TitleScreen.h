@@ -1,4 +1,5 @@
 // The title screen: the edition's drawing steps in the colours of the colour slots.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "state/ProgramState.h"

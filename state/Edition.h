@@ -1,4 +1,5 @@
 // The schema of one deliverable's constant data: everything in which issue8 and issue10 differ.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <array>

@@ -1,4 +1,5 @@
 // The program-wide state: contents table, colour slots, line table and the current file.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <array>

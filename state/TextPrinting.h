@@ -1,4 +1,5 @@
 // Printing as the viewer sees it: one optional part that prints the text being viewed.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace brugnafo {

@@ -1,4 +1,5 @@
 // Missing-file notice: eighteen alarm tones, the file's name, and a wait for any key.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "viewer/MissingFileNotice.h"
 
 #include "platform/Cp437Text.h"

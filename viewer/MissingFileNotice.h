@@ -1,4 +1,5 @@
 // The notice for a text that is not on the disk: alarm, message, one key.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>

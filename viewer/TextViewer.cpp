@@ -1,4 +1,5 @@
 // Viewer page, status numbers and one-line scrolling with the band scroll.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "viewer/TextViewer.h"
 
 #include <cstdint>

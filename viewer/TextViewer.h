@@ -1,4 +1,5 @@
 // The viewer: a 19-row window on the line table between a top line and a help box.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The print-service port: queue look-up, state checks, and each job handed over as one Print-Job.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/printer/CupsPrinterPort.h"
 
 #include <cups/cups.h>

@@ -1,4 +1,5 @@
 // The printer as a queue of the system print service (CUPS), reached through libcups.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // The Linux printer port: open, unbuffered non-blocking writes with a deadline, status decoding.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/printer/LinuxPrinterPort.h"
 
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 // The printer on Linux: a printer device such as /dev/lp0 or /dev/usb/lp0, or a file to append to.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <sys/types.h>

@@ -1,4 +1,5 @@
 // Chooses the printer port from BRUGNAFO_PRINTER and BRUGNAFO_PRINTER_CHARSET.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/printer/PrinterChoice.h"
 
 #include <sys/stat.h>

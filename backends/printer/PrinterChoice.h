@@ -1,4 +1,5 @@
 // Which printer issue8 prints on, as the environment settings choose it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <memory>

@@ -1,4 +1,5 @@
 // Resolves a printer setting's links before anything is created, and recognises the terminal.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/printer/PrinterPath.h"
 
 #include <sys/sysmacros.h>

@@ -1,4 +1,5 @@
 // Where a printer setting leads: the file a missing name would create, and the reader's terminal.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <sys/stat.h>

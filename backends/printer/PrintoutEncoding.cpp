@@ -1,4 +1,5 @@
 // Converts a job's CP437 bytes for the print service, and names the document format it sends.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/printer/PrintoutEncoding.h"
 
 #include "platform/Cp437.h"

@@ -1,4 +1,5 @@
 // How a job's CP437 bytes reach a print service: as UTF-8 text, or unchanged for a CP437 printer.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Decodes a print queue's state and state reasons into the printer's error numbers.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/printer/QueueState.h"
 
 #include <algorithm>

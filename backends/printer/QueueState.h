@@ -1,4 +1,5 @@
 // The error number that a print queue's state shows: no paper, stopped or off line, other faults.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>

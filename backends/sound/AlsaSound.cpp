@@ -1,4 +1,5 @@
 // Tones as square waves through an ALSA playback device, written by a background thread.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/sound/AlsaSound.h"
 
 #include <alsa/asoundlib.h>

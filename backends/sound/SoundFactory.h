@@ -1,4 +1,5 @@
 // Chooses the sound back end: ALSA when a device opens, silence otherwise.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <memory>

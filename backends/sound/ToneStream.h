@@ -1,4 +1,5 @@
 // Square-wave samples of the tones, as the PC speaker sounds them, in one gap-free stream.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // Bounded terminal writes: non-blocking writes and poll() against a monotonic deadline.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/terminal/BoundedWrite.h"
 
 #include <fcntl.h>

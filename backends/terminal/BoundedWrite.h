@@ -1,4 +1,5 @@
 // Writing to the terminal with a time limit, for the moments it must be given back.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstddef>

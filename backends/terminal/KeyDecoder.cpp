@@ -1,4 +1,5 @@
 // Key decoding: a byte-at-a-time state machine over escape sequences and UTF-8, with key tables.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/terminal/KeyDecoder.h"
 
 #include <array>

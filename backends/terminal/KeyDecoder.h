@@ -1,4 +1,5 @@
 // Turns the bytes a terminal sends for key presses into key texts, one byte at a time.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

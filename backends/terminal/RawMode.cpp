@@ -1,4 +1,5 @@
 // Raw mode settings derived from the terminal's own.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/terminal/RawMode.h"
 
 namespace brugnafo {

@@ -1,4 +1,5 @@
 // The terminal's raw input mode: keys byte by byte, no echo, signals from Ctrl-C and Ctrl-Z kept.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <termios.h>

@@ -1,4 +1,5 @@
 // Terminal back end: frames out, keys in, waiting in poll(), and giving the terminal back.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/terminal/TerminalHost.h"
 
 #include <poll.h>

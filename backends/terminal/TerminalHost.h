@@ -1,4 +1,5 @@
 // The console's real back end: the screen model shown on a terminal, keys read from it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <termios.h>

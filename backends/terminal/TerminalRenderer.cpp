@@ -1,4 +1,5 @@
 // Frame rendering: scroll replay, cell diff, cursor moves and SGR in as few bytes as possible.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/terminal/TerminalRenderer.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // Turns the screen model into the bytes of one terminal frame: band scrolls, changed cells,
 // erased blanks, colours.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <array>

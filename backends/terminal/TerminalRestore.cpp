@@ -1,4 +1,5 @@
 // The end-of-program terminal reset and the place of the shell prompt.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/terminal/TerminalRestore.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // What gives the terminal back at the end: where the shell goes on, and the bytes that reset it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // Terminal checks and terminfo capabilities, read once when the terminal is opened.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/terminal/TerminalSetup.h"
 
 #include <unistd.h>

@@ -1,4 +1,5 @@
 // What the terminal is: checks that it can show the screen, and what terminfo says about it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <optional>

@@ -1,4 +1,5 @@
 // Signal handlers of the terminal back end, with the little state they share with the program.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/terminal/TerminalSignals.h"
 
 #include <fcntl.h>

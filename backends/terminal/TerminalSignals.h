@@ -1,4 +1,5 @@
 // Signals while the terminal is raw: give it back on the way out, stop and resume, note resizes.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <termios.h>

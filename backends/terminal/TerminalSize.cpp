@@ -1,4 +1,5 @@
 // Terminal size query and the too-small notice.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/terminal/TerminalSize.h"
 
 #include <sys/ioctl.h>

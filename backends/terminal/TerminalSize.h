@@ -1,4 +1,5 @@
 // The terminal's size, whether the 80x25 screen fits, and the notice shown when it does not.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>

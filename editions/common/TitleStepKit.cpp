@@ -1,4 +1,5 @@
 // The shared pieces of both editions' title screens.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "editions/common/TitleStepKit.h"
 
 #include <utility>

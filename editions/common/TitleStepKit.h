@@ -1,5 +1,6 @@
 // Building blocks of the title-screen step lists: readable steps, and the frame both editions
 // share.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // The issue-10 edition: its contents, title screen, help box and notice prompt.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "editions/Editions.h"
 #include "editions/issue10/Issue10Data.h"
 #include "platform/Cp437Text.h"

@@ -1,4 +1,5 @@
 // The issue-10 title screen: banner of the name repeated and outline letters, frame, credits.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <string>
 
 #include "editions/common/TitleStepKit.h"

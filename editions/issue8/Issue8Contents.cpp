@@ -1,4 +1,5 @@
 // Entries 1 to 22 of the issue-8 contents table: the titles shown in the menu and their files.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "editions/issue8/Issue8Data.h"
 #include "platform/Cp437Text.h"
 

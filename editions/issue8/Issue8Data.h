@@ -1,4 +1,5 @@
 // The issue-8 edition's content tables, each defined in its own file of this folder.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <array>

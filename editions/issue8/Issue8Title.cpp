@@ -1,4 +1,5 @@
 // The issue-8 title screen: banner in outline letters, frame, credits and small pictures.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <string>
 
 #include "editions/common/TitleStepKit.h"

@@ -1,6 +1,7 @@
 # Build-time half of brugnafo_add_gtest_processes: lists a gtest binary's suites and writes the
 # ctest file that runs each suite in one process, or a large suite in parts of at most
 # `cases_per_process` cases (gtest's own sharding), each part writing its results as XML.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Variables: binary, prefix, cases_per_process (0: whole suites), timeout, results, output.
 set(list_file "${output}.list.json")

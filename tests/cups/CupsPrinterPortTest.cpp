@@ -1,5 +1,6 @@
 // The print-service port against a real cupsd: exact bytes, one job per print, the queue's
 // faults before the job and at the hand-over, cancelled jobs, a service gone or silent, PDF.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>

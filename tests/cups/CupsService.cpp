@@ -1,4 +1,5 @@
 // Starts and stops a private cupsd in a scratch folder, and adds its test queues.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/cups/CupsService.h"
 
 #include <signal.h>

@@ -1,4 +1,5 @@
 // A private print service for tests: cupsd with its own configuration, spool and socket.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <sys/types.h>

@@ -1,6 +1,7 @@
 // The real issue8 in a pseudo-terminal printing through a private cupsd and on printer files:
 // a stopped queue's prompt and R once it runs again, Q that leaves no job, faults that keep the
 // prompt, and the reader's own terminal refused as a printer.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 

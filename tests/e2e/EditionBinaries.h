@@ -1,4 +1,5 @@
 // The two deliverables under test, with the texts by which their screens are recognised.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <ostream>

@@ -1,4 +1,5 @@
 // Hostile texts, keys and disks for the real reader in a pseudo-terminal.
+// SPDX-License-Identifier: GPL-2.0-or-later
 //
 // Everything the reader writes to the terminal is parsed: it must hold only the renderer's own
 // sequences and the terminal's cursor strings, so no byte of a text reaches the terminal as a

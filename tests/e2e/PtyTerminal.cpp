@@ -1,4 +1,5 @@
 // Pseudo-terminal harness: starting the program, pumping its output into libvterm, typing keys.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/e2e/PtyTerminal.h"
 
 #include <fcntl.h>

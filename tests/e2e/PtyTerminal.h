@@ -1,4 +1,5 @@
 // End-to-end harness: a program in a pseudo-terminal whose output drives a libvterm screen.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <sys/types.h>

@@ -1,4 +1,5 @@
 // A reader's journey through the real binaries in an 80x25 terminal: title, opening text, menu.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 

@@ -1,5 +1,6 @@
 // One reader's journey for each kind of terminal people use: the colours each TERM gets (direct,
 // 16 or 8 with bold for bright), blink, the glyphs, and the keys as that terminal sends them.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 

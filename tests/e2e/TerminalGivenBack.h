@@ -1,4 +1,5 @@
 // Checks shared by the end-to-end tests of how the readers leave the terminal and the machine.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <dirent.h>

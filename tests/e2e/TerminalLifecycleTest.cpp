@@ -1,4 +1,5 @@
 // The terminal around the program: no terminal, unusable terminals, signals, hang-up, resizing.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>

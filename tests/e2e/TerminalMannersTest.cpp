@@ -1,5 +1,6 @@
 // The reader's manners on a real terminal: the user's screen kept, keys kept as a PC keeps
 // them, and the same cells on a terminal without back-colour erase.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>

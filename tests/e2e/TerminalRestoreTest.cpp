@@ -1,5 +1,6 @@
 // The terminal after every way the reader can end or pause, on every screen, and nothing left
 // behind.
+// SPDX-License-Identifier: GPL-2.0-or-later
 //
 // The title screen's signals and a hang-up there are TerminalLifecycleTest's; these cover the
 // error report, the other screens (viewer, menu, the missing-file alarm, the report itself), a

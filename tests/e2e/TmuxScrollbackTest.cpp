@@ -1,5 +1,6 @@
 // The reader in a tmux pane: reading a long text leaves nothing in the pane's history, and after
 // Esc the shell's earlier output is still above the closing message.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The layer check fails on an include that points up, one that points across, and a device
 # header in the platform core; and passes on a tree whose includes all point down.
+# SPDX-License-Identifier: GPL-2.0-or-later
 set -euo pipefail
 check="$1/tools/check-layers"
 tree="$(mktemp -d)"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # issue10 links no printing code at all; issue8 does (so the symbol pattern is the right one).
+# SPDX-License-Identifier: GPL-2.0-or-later
 set -euo pipefail
 issue8="$1" issue10="$2"
 pattern='brugnafo::(PrintJob|PrinterChannel|recoverPrinterFault|LinuxPrinterPort|PrinterPort)'

@@ -1,4 +1,5 @@
 // Hostile input for the whole reader on the headless back end: texts, colour files and keys.
+// SPDX-License-Identifier: GPL-2.0-or-later
 //
 // Every screen the program shows is also rendered as the terminal back end renders it and
 // replayed in libvterm: the bytes must keep to the renderer's own sequences and the emulated

@@ -1,4 +1,5 @@
 // Running out of memory gives error 7's report: child processes with a used-up address space.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -1,5 +1,6 @@
 // The print job on the headless console with a scripted printer: the bytes the printer gets,
 // the indicator, the fault prompt, its answers, and the abort message.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,5 +1,6 @@
 // Start-up, the contents menu, the missing-file notice, the end of the program and the error
 // report.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <cstdint>

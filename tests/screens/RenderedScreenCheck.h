@@ -1,5 +1,6 @@
 // Replays terminal output in libvterm and compares what it shows with the screen model, cell by
 // cell.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <vterm.h>

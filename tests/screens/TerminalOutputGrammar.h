@@ -1,5 +1,6 @@
 // Checks terminal output against the renderer's own vocabulary, so no text byte passes as a
 // control.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstddef>

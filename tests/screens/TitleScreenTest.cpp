@@ -1,5 +1,6 @@
 // The title screens: both step lists held against their tables, the banner rules, and whole
 // screens drawn from the colour settings, cell by cell.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>

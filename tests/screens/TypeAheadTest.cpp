@@ -1,5 +1,6 @@
 // Keys typed ahead keep their order and effect but never hide a screen: every screen drawn
 // before a key is taken is shown.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <memory>

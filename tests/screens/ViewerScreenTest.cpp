@@ -1,4 +1,5 @@
 // The viewer on whole screens: page layout, status numbers, band scrolling, bound tones, Home, End.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "editions/Editions.h"

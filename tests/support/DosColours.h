@@ -1,5 +1,6 @@
 // The colours the tests expect for DOS colours 0 to 15, written out apart from the program's
 // own palette so that a wrong colour there cannot pass its own check.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <array>

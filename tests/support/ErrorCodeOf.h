@@ -1,4 +1,5 @@
 // The platform error number an operation fails with, for tests of failing operations.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <functional>

@@ -1,4 +1,5 @@
 // Golden screen text: writing, reading and comparing screens cell by cell.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/support/Golden.h"
 
 #include <algorithm>

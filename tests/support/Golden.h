@@ -1,4 +1,5 @@
 // Golden screens as readable text: 25 rows of glyphs, then 25 rows of attributes in hex digits.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>

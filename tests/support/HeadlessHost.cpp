@@ -1,4 +1,5 @@
 // Headless console host: scripted keys arrive by virtual time; waiting advances the clock.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/support/HeadlessHost.h"
 
 #include <algorithm>

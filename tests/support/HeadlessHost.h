@@ -1,4 +1,5 @@
 // A console host for tests: virtual time, scripted keys, and the screens and tones it saw.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <deque>

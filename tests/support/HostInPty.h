@@ -1,4 +1,5 @@
 // A terminal back end under test in a child process, on a pseudo-terminal the test holds.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // The whole-reader fixture for headless tests, and DOS texts for its disk.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/support/ProgramFixture.h"
 
 #include "platform/Cp437.h"

@@ -1,4 +1,5 @@
 // Builds a whole reader over the headless host in a scratch directory, for whole-screen tests.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <filesystem>

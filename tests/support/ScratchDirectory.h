@@ -1,4 +1,5 @@
 // A fresh folder under the system's temporary folder for one test, removed with all it holds.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <stdlib.h>

@@ -1,4 +1,5 @@
 // A printer port for tests: records the bytes and job ends it takes, and refuses them as scripted.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // Tests of the square-wave samples, the ALSA back end on ALSA's "null" device and the choice of
 // sound back end.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -1,4 +1,5 @@
 // loadColourSlots: the creating probe, one slot per line, single precision and the defaults.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <cfloat>

@@ -1,5 +1,6 @@
 // Console operations against the screen model: wrap rules, control codes, fields, scrolling,
 // colours, range errors and tone timing.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "platform/Console.h"

@@ -1,4 +1,5 @@
 // Holds the contents tables of both editions against the rules for titles and file names.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // The platform's error report: where its message starts, what it writes, and the key it waits for.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,4 +1,5 @@
 // Key decoder: the byte strings real terminals send, and what must become of them.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <random>

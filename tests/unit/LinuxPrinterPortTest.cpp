@@ -1,5 +1,6 @@
 // The Linux printer port on files, missing devices, a full disk and pipes, and its decoding of
 // errno values and printer status registers into error numbers.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/lp.h>

@@ -1,4 +1,5 @@
 // numberFromText: decimal and "&" forms, blanks inside numbers, type characters and the errors.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <cfloat>

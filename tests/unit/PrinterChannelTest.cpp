@@ -1,5 +1,6 @@
 // The printer channel's bytes: line ends, the fit rule, the automatic line end at column 80,
 // the column count, lazy opening, and stopping at a refused byte.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,4 +1,5 @@
 // The printer issue8 chooses from BRUGNAFO_PRINTER and BRUGNAFO_PRINTER_CHARSET.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

@@ -1,4 +1,5 @@
 // The print queue's state decoded into error numbers, and the job's bytes as the service gets them.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <string>

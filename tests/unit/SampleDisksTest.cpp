@@ -1,5 +1,6 @@
 // Checks the sample disks: the opening text and every text of the contents table, stored as the
 // reader loads them (code page 437, CR LF line ends), with the long texts and lines they exercise.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>

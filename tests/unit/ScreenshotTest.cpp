@@ -1,5 +1,6 @@
 // The screen pictures: the VGA font's glyphs and the VGA palette at chosen cells of the PNG
 // pictures that brugnafo-screenshots draws, read back with libpng.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 #include <png.h>
 

@@ -1,4 +1,5 @@
 // The terminal back end's timing: how long a lone Esc is held; and that it rings every bell asked.
+// SPDX-License-Identifier: GPL-2.0-or-later
 //
 // Each case runs a TerminalHost in a child process on a pseudo-terminal whose master side the
 // test holds, as a terminal would. The child reports what it saw and when on the host's clock

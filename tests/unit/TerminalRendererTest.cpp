@@ -1,4 +1,5 @@
 // Terminal renderer: frames fed into a real terminal emulator (libvterm) must show the model.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 #include <vterm.h>
 

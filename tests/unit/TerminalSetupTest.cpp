@@ -1,4 +1,5 @@
 // Terminal set-up and hand-back: colour mode choice, raw mode, the shell's row, restore bytes.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 #include <vterm.h>
 

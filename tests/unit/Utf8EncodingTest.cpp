@@ -1,4 +1,5 @@
 // UTF-8 output of code points: each length's first and last code point, as bytes written out.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <string>

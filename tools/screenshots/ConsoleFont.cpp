@@ -1,4 +1,5 @@
 // Reading PSF console fonts and matching their glyphs to the CP437 bytes.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/screenshots/ConsoleFont.h"
 
 #include <zlib.h>

@@ -1,4 +1,5 @@
 // An 8x16 console font (PSF 1 or 2, gzipped or plain) as 256 glyph bitmaps in CP437 order.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <array>

@@ -1,4 +1,5 @@
 // A PNG writer over zlib: signature, IHDR, one IDAT of unfiltered rows, IEND.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <zlib.h>
 
 #include <stdexcept>

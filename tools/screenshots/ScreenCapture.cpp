@@ -1,4 +1,5 @@
 // The key scripts that lead the headless reader to each screen.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/screenshots/ScreenCapture.h"
 
 #include <stdexcept>

@@ -1,4 +1,5 @@
 // Runs the reader headless on a copy of a disk with scripted keys and takes the screen it waits on.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <filesystem>

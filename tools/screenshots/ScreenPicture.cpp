@@ -1,4 +1,5 @@
 // Drawing screen cells with the console font and the VGA palette.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/screenshots/ScreenPicture.h"
 
 #include <array>

@@ -1,4 +1,5 @@
 // The 80x25 screen model drawn as an RGB picture: one 8x16 glyph per cell in VGA colours.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

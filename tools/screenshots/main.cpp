@@ -1,4 +1,5 @@
 // brugnafo-screenshots: draws each screen of both readers as a PNG picture for the README.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstdio>
 #include <exception>
 #include <filesystem>

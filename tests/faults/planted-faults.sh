@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Plants one fault at a time in a scratch copy of the tree, rebuilds, and checks that the tests
+# named for it fail; then puts the file back. Ends non-zero, naming it, if a fault goes uncaught.
+# SPDX-License-Identifier: GPL-2.0-or-later
+#
+#   tests/faults/planted-faults.sh [SOURCE_ROOT]
+#
+# Slow (one rebuild per fault): run by hand or in CI, not by ctest.
+set -euo pipefail
+root="$(cd "${1:-$(dirname "$0")/../..}" && pwd)"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+tree="$scratch/tree"
+build="$scratch/build"
+mkdir -p "$tree"
+(cd "$root" && git ls-files -z | xargs -0 cp --parents -t "$tree")
+echo "planted-faults: building the scratch tree" >&2
+cmake -S "$tree" -B "$build" -DBRUGNAFO_WERROR=ON >"$scratch/configure.log" 2>&1
+cmake --build "$build" -j"$(nproc)" >"$scratch/build.log" 2>&1 ||
+  { tail -n 30 "$scratch/build.log"; exit 1; }
+
+caught=0
+total=0
+# plant NAME FILE FROM TO CHECK...: replaces the first line holding FROM with one where FROM is
+# TO, runs CHECK (a command line) and expects it to fail.
+plant() {
+  local name="$1" file="$tree/$2" from="$3" to="$4"
+  shift 4
+  total=$((total + 1))
+  cp "$file" "$scratch/saved"
+  python3 - "$file" "$from" "$to" <<'PY'
+import sys
+path, old, new = sys.argv[1:]
+text = open(path, encoding="utf-8").read()
+if old not in text:
+    sys.exit(f"planted-faults: {path} no longer holds {old!r}")
+open(path, "w", encoding="utf-8").write(text.replace(old, new, 1))
+PY
+  if (cd "$build" && cmake --build . -j"$(nproc)" >"$scratch/fault.log" 2>&1 && "$@" \
+      >>"$scratch/fault.log" 2>&1); then
+    echo "NOT CAUGHT: $name" >&2
+  else
+    caught=$((caught + 1))
+    echo "caught: $name" >&2
+  fi
+  cp "$scratch/saved" "$file"
+}
+unit() { ctest --test-dir "$build" -R "$1" --timeout 120; }
+
+plant "the glyphs of F9 and FA swapped" platform/Cp437Table.h \
+  "U'\\u2219', U'\\u00B7'" "U'\\u00B7', U'\\u2219'" unit 'unit/Cp437TableTest'
+plant "the glyph of 127 wrong" platform/Cp437Table.h "U'\\u2302'" "U'\\u2303'" \
+  unit 'unit/Cp437TableTest'
+plant "sixteen keys may wait" platform/Console.h "kKeyBufferSize = 15" "kKeyBufferSize = 16" \
+  unit 'unit/ConsoleTest'
+plant "bells spaced by half the interval" platform/Console.h "kBellInterval = 0.1" \
+  "kBellInterval = 0.05" unit 'unit/ConsoleTest'
+plant "the terminal rings no bell" backends/terminal/TerminalHost.cpp 'writeOut("\a")' \
+  'writeOut("")' unit 'unit/TerminalBellTest'
+plant "shifts handed over twice" platform/Console.cpp "  shifts_.clear();" "" \
+  unit 'unit/ConsoleTest'
+plant "overlong UTF-8 taken" platform/Utf8.h "codePoint < kSmallest[length] ||" "" \
+  unit 'unit/Utf8DecodingTest'
+plant "C1 controls left unescaped" apps/CommandLine.cpp "c.codePoint <= 0x9F ? 0" \
+  "c.codePoint <= 0x7F ? 0" unit 'unit/CommandLineTest'
+plant "the printer's abort ends with status 1" platform/ProgramEnd.h \
+  "end.way == RunEnd::Way::Quit || end.way == RunEnd::Way::PrinterAbort" \
+  "end.way == RunEnd::Way::Quit" unit 'unit/.*RunEndTest'
+plant "no hint after P found no printer" apps/ReaderMain.cpp \
+  "end.code == ErrorCode::DeviceUnavailable" "end.code == -1" unit 'e2e/NoPrinterHintTest'
+plant "the terminal not given back" apps/ReaderMain.cpp "  console.finish();" "" \
+  unit 'e2e/.*(Restore|Lifecycle|NoPrinter)'
+plant "a licence line lost" platform/Console.cpp "// SPDX-License-Identifier: GPL-2.0-or-later" \
+  "//" "$tree/tools/check-licence" "$tree"
+plant "the viewer's core includes the shell" viewer/TextViewer.cpp '#include "viewer/TextViewer.h"' \
+  '#include "viewer/TextViewer.h"
+#include "shell/Program.h"' python3 "$tree/tools/check-layers" "$tree"
+
+echo "planted-faults: $caught of $total faults caught" >&2
+[ "$caught" -eq "$total" ]
