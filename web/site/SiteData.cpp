@@ -5,6 +5,8 @@
 // screen (drawn as the cover picture, its rows kept as text), the contents menu (the titles as
 // it shows them) and every text's viewer, scrolled one line at a time to its last line, so each
 // line is the row the viewer itself draws for it. Writes cover.png and issue.json.
+// With --unpack it writes the files of a floppy image or an archive into a folder instead, for
+// the browser reader's disk and the pages to be built from.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -17,13 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "backends/disk/native/HostDisk.h"
 #include "editions/Editions.h"
 #include "platform/Cp437.h"
 #include "platform/KeyText.h"
 #include "state/LineTable.h"
 #include "tests/support/ProgramFixture.h"
-#include "tools/screenshots/ConsoleFont.h"
-#include "tools/screenshots/ScreenPicture.h"
+#include "tools/font/ConsoleFont.h"
+#include "tools/font/ScreenPicture.h"
 
 namespace {
 
@@ -37,9 +40,11 @@ constexpr int kWindowBottom = kWindowTop + kWindowRows - 1;
 
 constexpr const char* kUsage =
     "Usage: brugnafo-site-data --edition issue8|issue10 --disk DIR --out DIR [--font PSF]\n"
+    "       brugnafo-site-data --unpack DISK --out DIR\n"
     "Runs the reader headless on a copy of the disk DIR and writes the issue's cover picture\n"
     "(cover.png) and its title screen, contents and texts as the viewer shows them\n"
-    "(issue.json) into the output folder.\n";
+    "(issue.json) into the output folder. --unpack writes the magazine's files of a floppy\n"
+    "image or an archive into the (new or empty) output folder.\n";
 
 // Row `row` of the screen from `from` to `to` (1-based, inclusive) as UTF-8, trailing blanks
 // left out.
@@ -163,7 +168,25 @@ Text takeText(const Edition& edition, const fs::path& disk, int entry, const std
   return text;
 }
 
+// The magazine's files of an image or archive, as the reader would read them, written into
+// `out`. A name that could lead out of the folder is refused.
+void unpack(const std::string& diskPath, const fs::path& out) {
+  const auto disk = openHostDisk(diskPath);
+  fs::create_directories(out);
+  if (!fs::is_empty(out)) throw std::runtime_error(out.string() + " is not empty");
+  std::size_t files = 0;
+  for (const std::string& name : disk->names()) {
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string("/\0", 2)) != std::string::npos)
+      throw std::runtime_error("refusing the name '" + cp437ToUtf8(name) + "' on " + diskPath);
+    writeFile(out / name, disk->readFile(name, "unpack", std::uint64_t{64} << 20));
+    ++files;
+  }
+  std::fprintf(stderr, "  %zu files from %s\n", files, diskPath.c_str());
+}
+
 struct Options {
+  std::string unpack;
   std::string edition;
   fs::path disk;
   fs::path out;
@@ -174,7 +197,9 @@ bool parse(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; i += 2) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return false;
-    if (arg == "--edition") {
+    if (arg == "--unpack") {
+      options.unpack = argv[i + 1];
+    } else if (arg == "--edition") {
       options.edition = argv[i + 1];
     } else if (arg == "--disk") {
       options.disk = argv[i + 1];
@@ -186,6 +211,8 @@ bool parse(int argc, char** argv, Options& options) {
       return false;
     }
   }
+  if (!options.unpack.empty())
+    return options.edition.empty() && options.disk.empty() && !options.out.empty();
   return (options.edition == "issue8" || options.edition == "issue10") && !options.disk.empty() &&
          !options.out.empty();
 }
@@ -203,6 +230,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    if (!options.unpack.empty()) {
+      unpack(options.unpack, options.out);
+      return 0;
+    }
     const Edition& edition = options.edition == "issue8" ? issue8Edition() : issue10Edition();
     if (!fs::is_directory(options.disk))
       throw std::runtime_error(options.disk.string() + " is no folder");

@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
@@ -119,5 +119,38 @@ test('a text missing from the disk gets a page in the reader\'s own words', () =
   } finally {
     disk.remove();
     rmSync(out, { recursive: true, force: true });
+  }
+});
+
+test('a floppy image or an archive is unpacked into the folder the site is built from', () => {
+  const tool = join(dirname(siteDir), 'native', 'brugnafo-site-data');
+  const disk = diskCopy('issue10', (dir) => {
+    writeFileSync(join(dir, 'LETTERE'), 'UNA LETTERA DEL CURATORE\r\nsul dischetto originale\r\n', 'latin1');
+  });
+  const work = mkdtempSync(join(tmpdir(), 'brugnafo-unpack-'));
+  try {
+    const image = join(work, 'numero10.img');
+    execFileSync('mkfs.fat', ['-C', image, '1440'], { stdio: 'pipe' });
+    execFileSync('mcopy', ['-i', image, ...readdirSync(disk.dir).map((name) => join(disk.dir, name)), '::/'], { stdio: 'pipe' });
+    const archive = join(work, 'numero10.zip');
+    execFileSync('zip', ['-qr', archive, '.'], { cwd: disk.dir });
+    for (const [kind, path] of [['image', image], ['archive', archive]]) {
+      const out = join(work, kind);
+      execFileSync(tool, ['--unpack', path, '--out', out], { stdio: 'pipe' });
+      assert.deepEqual(readdirSync(out).sort(), readdirSync(disk.dir).sort(), kind);
+      for (const name of readdirSync(out)) {
+        assert.deepEqual(readFileSync(join(out, name)), readFileSync(join(disk.dir, name)), `${kind} ${name}`);
+      }
+      execFileSync(tool, ['--edition', 'issue10', '--disk', out, '--out', join(work, `${kind}-data`)], { stdio: 'pipe' });
+      const data = JSON.parse(readFileSync(join(work, `${kind}-data`, 'issue.json'), 'utf8'));
+      assert.deepEqual(data.texts[0].lines.slice(0, 2), ['UNA LETTERA DEL CURATORE', 'sul dischetto originale'], kind);
+    }
+    // Into a folder that holds something already, nothing is unpacked.
+    const refused = spawnSync(tool, ['--unpack', archive, '--out', join(work, 'image')], { encoding: 'utf8' });
+    assert.equal(refused.status, 1);
+    assert.match(refused.stderr, /is not empty/);
+  } finally {
+    disk.remove();
+    rmSync(work, { recursive: true, force: true });
   }
 });

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "backends/disk/DiskContent.h"
 #include "backends/disk/DiskRefusal.h"
@@ -79,20 +82,42 @@ class HostFile {
   std::uint64_t size_ = 0;
 };
 
-// An image file read as far as the FAT reader asks, so the unused rest of a floppy is never
-// read.
+// An image file read as far as the FAT reader asks, in blocks of kHeadBytes kept once read, so
+// that a file's clusters cost one read a block and the unused rest of a floppy is never read.
 class ImageFile final : public ImageBytes {
  public:
-  explicit ImageFile(const HostFile& file) : file_(file) {}
+  ImageFile(const HostFile& file, std::string head) : file_(file) {
+    blocks_.resize((file.size() + kHeadBytes - 1) / kHeadBytes);
+    if (!blocks_.empty()) blocks_[0] = std::move(head);
+  }
   std::uint64_t size() const override { return file_.size(); }
   void read(std::uint64_t offset, std::uint64_t length, std::string& out) override {
-    if (file_.readAt(offset, length, out) < length) {
-      throw DiskRefusal("the image is cut short: it shrank while it was read");
+    while (length > 0) {
+      const std::size_t index = static_cast<std::size_t>(offset / kHeadBytes);
+      const std::string& block = blockAt(index);
+      const std::uint64_t within = offset % kHeadBytes;
+      if (within >= block.size()) {
+        throw DiskRefusal("the image is cut short: it shrank while it was read");
+      }
+      const std::uint64_t piece = std::min<std::uint64_t>(length, block.size() - within);
+      out.append(block, static_cast<std::size_t>(within), static_cast<std::size_t>(piece));
+      offset += piece, length -= piece;
     }
   }
 
  private:
+  const std::string& blockAt(std::size_t index) {
+    if (index >= blocks_.size()) throw DiskRefusal("the image is cut short");
+    std::string& block = blocks_[index];
+    if (block.empty()) {
+      const std::uint64_t start = std::uint64_t{index} * kHeadBytes;
+      file_.readAt(start, std::min<std::uint64_t>(kHeadBytes, file_.size() - start), block);
+    }
+    return block;
+  }
+
   const HostFile& file_;
+  std::vector<std::string> blocks_;  // empty until read
 };
 
 }  // namespace
@@ -112,7 +137,7 @@ std::unique_ptr<Disk> openHostDisk(const std::string& path) {
   switch (diskKindOf(head, file.size())) {
     case DiskKind::FatImage:
       try {
-        ImageFile image(file);
+        ImageFile image(file, std::move(head));
         return memoryDisk(readFatImage(image));
       } catch (const DiskRefusal& refusal) {
         throw DiskRefusal("cannot read the floppy image " + quoted(path) + ": " + refusal.what());
