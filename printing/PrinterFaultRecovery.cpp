@@ -45,6 +45,9 @@ PrinterFaultAnswer recoverPrinterFault(Console& console, int code) {
   if (key == "Q" || key == "q") return PrinterFaultAnswer::GiveUp;
   if (key == "R" || key == "r") {
     clearPrompt(console);
+    // The attempt may take a while: the prompt goes at once, so no key typed meanwhile looks
+    // like an answer to it. Such keys wait in the buffer as anywhere else.
+    console.flush();
     return PrinterFaultAnswer::Retry;
   }
   abortProgram(console, code);

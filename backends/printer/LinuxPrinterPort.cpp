@@ -17,8 +17,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "platform/PlatformError.h"
 #include "backends/printer/PrinterPath.h"
+#include "platform/PlatformError.h"
 
 namespace brugnafo {
 namespace {
@@ -27,16 +27,16 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kLongestPollMilliseconds = 50;
 
-// write(2) of one byte with SIGPIPE and SIGXFSZ held back, so that a pipe whose reader has
-// gone answers EPIPE, and a file at the size limit EFBIG, instead of ending the program.
-ssize_t writeOneByte(int fd, std::uint8_t byte) {
+// write(2) with SIGPIPE and SIGXFSZ held back, so that a pipe whose reader has gone answers
+// EPIPE, and a file at the size limit EFBIG, instead of ending the program.
+ssize_t writeHeld(int fd, const std::uint8_t* bytes, std::size_t length) {
   sigset_t held;
   sigset_t previous;
   sigemptyset(&held);
   sigaddset(&held, SIGPIPE);
   sigaddset(&held, SIGXFSZ);
   pthread_sigmask(SIG_BLOCK, &held, &previous);
-  const ssize_t written = ::write(fd, &byte, 1);
+  const ssize_t written = ::write(fd, bytes, length);
   const int error = errno;
   const int raised = error == EPIPE ? SIGPIPE : error == EFBIG ? SIGXFSZ : 0;
   if (written < 0 && raised != 0 && !sigismember(&previous, raised)) {
@@ -49,6 +49,11 @@ ssize_t writeOneByte(int fd, std::uint8_t byte) {
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   errno = error;
   return written;
+}
+
+Clock::time_point deadlineFrom(double seconds) {
+  return Clock::now() +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 // Waits until the descriptor may take a byte, at most until `deadline` and never long.
@@ -91,7 +96,7 @@ LinuxPrinterPort::~LinuxPrinterPort() {
 }
 
 int LinuxPrinterPort::open() {
-  close();
+  closeFile();
   constexpr int kFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   struct stat info {};
   int fd = -1;
@@ -114,6 +119,7 @@ int LinuxPrinterPort::open() {
   }
   characterDevice_ = S_ISCHR(info.st_mode);
   regularFile_ = S_ISREG(info.st_mode);
+  buffered_ = !characterDevice_;
   device_ = info.st_dev;
   inode_ = info.st_ino;
   if (characterDevice_) ::ioctl(fd, LPABORT, 1);  // faults as EIO rather than endless retries
@@ -123,12 +129,27 @@ int LinuxPrinterPort::open() {
 }
 
 int LinuxPrinterPort::writeByte(std::uint8_t byte) {
+  // The common case for a file or a pipe: the byte joins the bytes waiting to go out.
+  if (buffered_ && !jobEnded_ && pending_.size() < kWriteSize) {
+    pending_.push_back(byte);
+    return 0;
+  }
   if (const int code = checkFileStillNamed(); code != 0) return code;
   if (fd_ < 0) return ErrorCode::DeviceUnavailable;
-  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(deadlineSeconds_));
+  if (!buffered_) return writeNow(byte);
+  if (pending_.size() >= kWriteSize) {
+    if (const int code = flush(); code != 0) return code;
+  }
+  pending_.push_back(byte);
+  jobEnded_ = false;
+  return 0;
+}
+
+// A device takes each byte on its own, within the deadline, its faults told at that byte.
+int LinuxPrinterPort::writeNow(std::uint8_t byte) {
+  const auto deadline = deadlineFrom(deadlineSeconds_);
   for (;;) {
-    const ssize_t written = writeOneByte(fd_, byte);
+    const ssize_t written = writeHeld(fd_, &byte, 1);
     if (written == 1) {
       jobEnded_ = false;
       return 0;
@@ -141,12 +162,49 @@ int LinuxPrinterPort::writeByte(std::uint8_t byte) {
   }
 }
 
+// Writes the waiting bytes in large writes. The deadline measures silence: it starts again
+// whenever some bytes are taken. On a fault the bytes not taken stay waiting, in order, for
+// the retry, so nothing taken is lost and nothing is written twice.
+int LinuxPrinterPort::flush() {
+  if (pending_.empty()) return 0;
+  if (const int code = checkFileStillNamed(); code != 0) return code;
+  if (fd_ < 0) return ErrorCode::DeviceUnavailable;
+  std::size_t done = 0;
+  int code = 0;
+  auto deadline = deadlineFrom(deadlineSeconds_);
+  while (done < pending_.size()) {
+    const ssize_t written = writeHeld(fd_, pending_.data() + done, pending_.size() - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+      deadline = deadlineFrom(deadlineSeconds_);
+      continue;
+    }
+    const int error = written < 0 ? errno : EAGAIN;
+    if (error == EINTR) continue;
+    if (error != EAGAIN && error != EWOULDBLOCK) {
+      code = faultCode(error, false);
+      break;
+    }
+    if (Clock::now() >= deadline) {
+      code = faultCode(error, true);
+      break;
+    }
+    waitWritable(fd_, deadline);
+  }
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
+  return code;
+}
+
 int LinuxPrinterPort::finishJob() {
+  if (const int code = flush(); code != 0) return code;
   jobEnded_ = true;
   return 0;
 }
 
+// A job given up keeps what the printer took: the waiting bytes get one more try.
 void LinuxPrinterPort::cancelJob() noexcept {
+  flush();
+  pending_.clear();
   jobEnded_ = true;
 }
 
@@ -167,7 +225,7 @@ int LinuxPrinterPort::checkFileStillNamed() {
     return 0;
   }
   const bool betweenJobs = jobEnded_;
-  close();
+  closeFile();
   lost_ = true;
   jobEnded_ = true;
   if (betweenJobs) return checkFileStillNamed();
@@ -175,10 +233,18 @@ int LinuxPrinterPort::checkFileStillNamed() {
 }
 
 void LinuxPrinterPort::close() noexcept {
+  if (fd_ >= 0 || lost_) flush();
+  pending_.clear();
+  pending_.shrink_to_fit();
+  closeFile();
+}
+
+void LinuxPrinterPort::closeFile() noexcept {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   characterDevice_ = false;
   regularFile_ = false;
+  buffered_ = false;
   lost_ = false;
 }
 

@@ -4,15 +4,21 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/PrinterPort.h"
 
 namespace brugnafo {
 
-// Writes straight to the device or file, one write(2) per byte, so that nothing waits in a
-// buffer of ours when a fault stops the output. A device is written non-blocking with LPABORT
+// Writes a device one byte at a time, each write(2) checked, so that nothing waits in a buffer
+// of ours when a fault stops the output. A file, a pipe or a socket is written in large writes
+// (up to kWriteSize bytes), at the latest when a job is handed over (finishJob), given up
+// (cancelJob) or the port closed; a fault there refuses the byte or the hand-over, and the
+// bytes not yet taken wait, in order, for the retry. A device is written non-blocking with LPABORT
 // set: Linux never reports a printer time-out by itself, so a byte the printer does not take
 // within the deadline counts as off line. After a failure the printer's status register
 // (LPGETSTATUS) tells the conditions apart.
@@ -20,6 +26,7 @@ class LinuxPrinterPort final : public PrinterPort {
  public:
   static constexpr const char* kDefaultPath = "/dev/lp0";
   static constexpr double kDefaultDeadlineSeconds = 5.0;
+  static constexpr std::size_t kWriteSize = 64 * 1024;
 
   // Nothing is opened here: the printer is opened by open(), at the first printed byte. A
   // missing file is created then where the setting's links lead, except under /dev, where a
@@ -42,12 +49,17 @@ class LinuxPrinterPort final : public PrinterPort {
  private:
   int faultCode(int error, bool deadlinePassed) const;
   int checkFileStillNamed();
+  int writeNow(std::uint8_t byte);
+  int flush();
+  void closeFile() noexcept;
 
   std::string path_;
   double deadlineSeconds_;
   int fd_ = -1;
   bool characterDevice_ = false;
   bool regularFile_ = false;
+  bool buffered_ = false;              // a file, pipe or socket: written in large writes
+  std::vector<std::uint8_t> pending_;  // bytes taken that wait to go out
   dev_t device_ = 0;  // the open file's identity, to compare with the file at the path
   ino_t inode_ = 0;
   bool lost_ = false;     // the open file was no longer the one at the path

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "backends/printer/CupsLibrary.h"
 #include "backends/printer/CupsPrinterPort.h"
 #include "backends/printer/LinuxPrinterPort.h"
 
@@ -46,6 +47,10 @@ std::unique_ptr<PrinterPort> openPrinterPortFromEnvironment() {
     return std::make_unique<LinuxPrinterPort>(LinuxPrinterPort::kDefaultPath);
   }
   return serviceQueue("", ErrorCode::DeviceUnavailable);
+}
+
+std::string printServiceFailure() {
+  return cupsLibraryFailure();
 }
 
 }  // namespace brugnafo

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/PrinterPort.h"
 
@@ -16,5 +17,9 @@ namespace brugnafo {
 // BRUGNAFO_PRINTER_CHARSET=cp437 sends the print service the text's bytes unchanged, for a
 // printer that speaks code page 437; by default it gets UTF-8 text. Nothing is opened here.
 std::unique_ptr<PrinterPort> openPrinterPortFromEnvironment();
+
+// Why the print service's library could not be loaded when a print needed it; empty when it
+// was loaded or never needed. Said once the terminal is given back.
+std::string printServiceFailure();
 
 }  // namespace brugnafo

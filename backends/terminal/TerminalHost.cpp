@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/terminal/TerminalHost.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -51,6 +52,10 @@ TerminalHost::TerminalHost(int inputFd, int outputFd, TerminalCapabilities capab
     decoder_.addSequence(bytes, scanCode);
   }
   signals_ = std::make_unique<TerminalSignals>(inputFd_, outputFd_, saved_, raw_);
+  if (const int error = signals_->pipeError(); error != 0) {
+    setupError_ = std::string("cannot make the signal pipe (pipe2): ") + std::strerror(error);
+    return;
+  }
   if (!signals_->installed()) {
     setupError_ = "the terminal is already in use by this program";
     return;
@@ -259,7 +264,25 @@ bool TerminalHost::writeQuietly(const std::string& bytes) noexcept {
   return true;
 }
 
+namespace {
+
+// The set-up reads the terminal's description (terminfo) before it makes the signal pipe: with
+// no descriptor to spare it says so, rather than calling the terminal type unknown.
+bool descriptorToSpare(std::string& error) {
+  const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  if (errno != EMFILE && errno != ENFILE) return true;
+  error = std::string("cannot read the terminal's description (terminfo): ") + std::strerror(errno);
+  return false;
+}
+
+}  // namespace
+
 std::unique_ptr<TerminalHost> openTerminal(std::string& error) {
+  if (!descriptorToSpare(error)) return nullptr;
   auto capabilities = readTerminalCapabilities(STDIN_FILENO, STDOUT_FILENO, error);
   if (!capabilities) return nullptr;
   termios saved{};

@@ -53,15 +53,44 @@ struct SignalShared {
 
 SignalShared shared;
 
+void wake() noexcept {
+  const char note = 1;
+  [[maybe_unused]] const ssize_t n = write(shared.wakeWrite, &note, 1);  // full pipe: already awake
+}
+
+// Whether the terminal is this process group's to give back or take: a process in the
+// background that set the terminal's mode would be stopped by SIGTTOU (and would change the
+// shell's terminal). A terminal whose owner cannot be read (hung up) is tried all the same.
+bool inForeground() noexcept {
+  const pid_t owner = tcgetpgrp(shared.inputFd);
+  return owner < 0 || owner == getpgrp();
+}
+
+// Puts back the saved settings with SIGTTOU held off, so that a restore never stops the
+// process, even one moved to the background a moment ago.
+void putBackSettings() noexcept {
+  sigset_t ttou;
+  sigset_t previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &previous);
+  tcsetattr(shared.inputFd, TCSANOW, &shared.saved);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// Takes raw mode again after a stop or a resume, only in the foreground: resumed in the
+// background the reader waits to be brought back (SIGCONT again) without touching the terminal.
+void takeTerminalAgain() noexcept {
+  if (!inForeground()) return;
+  tcsetattr(shared.inputFd, TCSANOW, &shared.raw);
+  shared.resumed = true;
+  wake();
+}
+
 void writeRestoreBytes() noexcept {
   const int i = shared.active.load();
   writeWithin(shared.outputFd, shared.restore[i].data(), shared.restoreLength[i],
               TerminalSignals::kGiveBackMilliseconds);
-}
-
-void wake() noexcept {
-  const char note = 1;
-  [[maybe_unused]] const ssize_t n = write(shared.wakeWrite, &note, 1);  // full pipe: already awake
 }
 
 // A disposition: `handler` with `flags`, blocking `mask` (none when null) while it runs.
@@ -90,8 +119,11 @@ void onEndingSignal(int signal) {
     kill(getpid(), signal);
     for (;;) pause();
   }
-  writeRestoreBytes();
-  tcsetattr(shared.inputFd, TCSANOW, &shared.saved);
+  // In the background the terminal is the shell's: nothing of ours is written to it.
+  if (inForeground()) {
+    writeRestoreBytes();
+    putBackSettings();
+  }
   // End by the signal itself, as though it had never been caught.
   setHandler(signal, SIG_DFL, 0, nullptr);
   raise(signal);
@@ -104,25 +136,23 @@ void onEndingSignal(int signal) {
 
 void onStop(int) {
   const int savedErrno = errno;
-  writeWithin(shared.outputFd, shared.stop.data(), shared.stopLength.load(),
-              TerminalSignals::kGiveBackMilliseconds);
-  tcsetattr(shared.inputFd, TCSANOW, &shared.saved);
+  if (inForeground()) {
+    writeWithin(shared.outputFd, shared.stop.data(), shared.stopLength.load(),
+                TerminalSignals::kGiveBackMilliseconds);
+    putBackSettings();
+  }
   setHandler(SIGTSTP, SIG_DFL, 0, nullptr);
   raise(SIGTSTP);  // SA_NODEFER: the process stops here until SIGCONT
   setHandler(SIGTSTP, onStop, SA_NODEFER | SA_RESTART, &shared.ending);
   // An orphaned process group is not stopped at all, and then no SIGCONT comes: take the
   // terminal again here either way.
-  tcsetattr(shared.inputFd, TCSANOW, &shared.raw);
-  shared.resumed = true;
-  wake();
+  takeTerminalAgain();
   errno = savedErrno;
 }
 
 void onContinue(int) {
   const int savedErrno = errno;
-  tcsetattr(shared.inputFd, TCSANOW, &shared.raw);
-  shared.resumed = true;
-  wake();
+  takeTerminalAgain();
   errno = savedErrno;
 }
 
@@ -158,6 +188,7 @@ TerminalSignals::TerminalSignals(int inputFd, int outputFd, const termios& saved
   if (shared.inUse.exchange(true)) return;
   int pipeFds[2];
   if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) {
+    pipeError_ = errno;
     shared.inUse = false;
     return;
   }
@@ -247,8 +278,9 @@ void TerminalSignals::giveBack(std::string_view bytes) noexcept {
     shared.blockedByGiveBack = true;
   }
   if (shared.givingBack.exchange(true)) return;  // a handler in another thread is at it
+  if (!inForeground()) return;  // the shell's terminal now; it has its own settings
   writeWithin(shared.outputFd, bytes.data(), bytes.size(), kGiveBackMilliseconds);
-  tcsetattr(shared.inputFd, TCSANOW, &shared.saved);
+  putBackSettings();
 }
 
 }  // namespace brugnafo

@@ -25,8 +25,12 @@ namespace brugnafo {
 // raw mode again and notes a resume (SIGCONT does the same). SIGWINCH only notes a resize.
 // Notes also wake a poll on wakeFd().
 //
-// Handlers use only async-signal-safe calls: write, poll, fcntl, tcsetattr, sigaction,
-// sigprocmask, raise, pause.
+// The terminal is given back or taken only while this process group owns it (tcgetpgrp), and
+// its settings are put back with SIGTTOU held off: an ending signal ends the reader wherever it
+// is, stopped or in the background (Ctrl-Z, then kill %1), without stopping again on the way.
+//
+// Handlers use only async-signal-safe calls: write, poll, fcntl, tcgetpgrp, getpgrp,
+// tcsetattr, sigaction, sigprocmask, raise, pause.
 class TerminalSignals {
  public:
   static constexpr std::size_t kMaxRestoreBytes = 128 * 1024;
@@ -39,6 +43,8 @@ class TerminalSignals {
 
   // Whether the handlers are in place (false if another instance exists or the pipe failed).
   bool installed() const noexcept { return installed_; }
+  // The errno of a wake-up pipe that could not be made; 0 when it was made or not tried.
+  int pipeError() const noexcept { return pipeError_; }
 
   // The read end of the wake-up pipe; readable after a note.
   int wakeFd() const noexcept;
@@ -62,6 +68,7 @@ class TerminalSignals {
 
  private:
   bool installed_ = false;
+  int pipeError_ = 0;
 };
 
 }  // namespace brugnafo

@@ -18,8 +18,8 @@
 #include <set>
 #include <string>
 
-#include "platform/PlatformError.h"
 #include "backends/printer/CupsPrinterPort.h"
+#include "platform/PlatformError.h"
 #include "printing/PrinterChannel.h"
 #include "tests/cups/CupsService.h"
 

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/cups/CupsService.h"
 
+#include <cups/cups.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <fstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace brugnafo::cups_testing {
 namespace {
@@ -224,6 +227,39 @@ bool CupsService::waitForCompletedJob(const std::string& queue, int id,
 
 std::string CupsService::allJobs(const std::string& queue) const {
   return output("lpstat -W all -o " + queue);
+}
+
+namespace {
+
+// Every job of `queue` with its state, over a fresh connection to the service's socket.
+std::vector<std::pair<int, int>> jobStates(const std::string& socket, const std::string& queue) {
+  std::vector<std::pair<int, int>> states;
+  http_t* http = httpConnect2(socket.c_str(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER,
+                              1, 5000, nullptr);
+  if (http == nullptr) return states;
+  cups_job_t* jobs = nullptr;
+  const int count = cupsGetJobs2(http, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
+  for (int i = 0; i < count; ++i) states.emplace_back(jobs[i].id, jobs[i].state);
+  cupsFreeJobs(count, jobs);
+  httpClose(http);
+  return states;
+}
+
+}  // namespace
+
+int CupsService::completedJobCount(const std::string& queue) const {
+  int completed = 0;
+  for (const auto& [id, state] : jobStates(socketPath(), queue)) {
+    completed += state == IPP_JSTATE_COMPLETED ? 1 : 0;
+  }
+  return completed;
+}
+
+int CupsService::jobState(const std::string& queue, int id) const {
+  for (const auto& [job, state] : jobStates(socketPath(), queue)) {
+    if (job == id) return state;
+  }
+  return 0;
 }
 
 }  // namespace brugnafo::cups_testing

@@ -42,6 +42,11 @@ class CupsService {
   std::string output(const std::string& command) const;
   // Waits until job `id` of `queue` has completed; false if it has not within the timeout.
   bool waitForCompletedJob(const std::string& queue, int id, double timeoutSeconds = 60) const;
+  // The jobs of `queue` that printed (canceled and aborted ones left out), asked of the service
+  // itself over a connection of its own.
+  int completedJobCount(const std::string& queue) const;
+  // The state of job `id` (IPP job-state), 0 when the service does not know it.
+  int jobState(const std::string& queue, int id) const;
   // The jobs of `queue` in any state (lpstat -W all), one line each.
   std::string allJobs(const std::string& queue) const;
   // Stops cupsd now, as a service that has gone away.

@@ -1,17 +1,28 @@
 // The real issue8 in a pseudo-terminal printing through a private cupsd and on printer files:
-// a stopped queue's prompt and R once it runs again, Q that leaves no job, faults that keep the
-// prompt, and the reader's own terminal refused as a printer.
+// a stopped queue's prompt and R once it runs again, Q that leaves no job, a lost answer and a
+// cut upload, faults that keep the prompt, a resize during a long job, and the reader's own
+// terminal refused as a printer.
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "tests/cups/CupsProxy.h"
 #include "tests/cups/CupsService.h"
 #include "tests/e2e/PtyTerminal.h"
 
@@ -19,9 +30,11 @@ namespace brugnafo {
 namespace {
 
 namespace fs = std::filesystem;
+using cups_testing::CupsProxy;
 using cups_testing::CupsService;
 using e2e::PtyTerminal;
 using e2e::ScratchDirectory;
+using e2e::ShownCell;
 
 constexpr const char* kTitlePrompt = "[Batti un tasto]";  // row 25, column 60
 constexpr const char* kViewerTopLine = "Funzione di visualizzazione testi ASCII";
@@ -171,6 +184,120 @@ TEST_F(PrinterReaderTest, TheReadersOwnTerminalIsNoPrinter) {
     EXPECT_EQ(written.find("Stampa file"), std::string::npos) << printer;
     EXPECT_EQ(written.find("\x1B]0;titolo"), std::string::npos) << printer;
   }
+}
+
+// The service's answer to the job is lost: the reader asks about the job, finds it printed, and
+// shows no fault; the job is printed once.
+TEST_F(PrinterReaderOnTheServiceTest, ALostAnswerIsNoFaultAndTheJobPrintsOnce) {
+  CupsProxy between(service->folder(), service->socketPath(),
+                    {"Stampa file [", CupsProxy::Answer::Drop, 0, 0});
+  startViewing("cups:testo");
+  terminal.typeText("p");
+  ASSERT_TRUE(service->waitForCompletedJob("testo", 1));
+  EXPECT_TRUE(terminal.waitIdle());
+  ASSERT_TRUE(waitForViewerAgain());
+  EXPECT_EQ(between.markedConnections(), 1);
+  EXPECT_EQ(readAll(printout), kPrintedText);
+  EXPECT_EQ(service->completedJobCount("testo"), 1);
+  EXPECT_EQ(terminal.textAt(25, 1, 9), std::string(9, ' '));  // never prompted
+}
+
+// An upload cut short did not print: the prompt says so, and R prints the job once.
+TEST_F(PrinterReaderOnTheServiceTest, AnUploadCutShortPromptsAndRPrintsTheJobOnce) {
+  CupsProxy between(service->folder(), service->socketPath(),
+                    {"Stampa file [", CupsProxy::Answer::CutUpload, 0, 0});
+  startViewing("cups:testo");
+  terminal.typeText("p");
+  ASSERT_TRUE(terminal.waitForText(25, 1, kPrompt));
+  EXPECT_EQ(service->completedJobCount("testo"), 0);
+  between.speak();
+  terminal.typeText("r");
+  ASSERT_TRUE(waitForViewerAgain());
+  ASSERT_TRUE(service->waitForCompletedJob("testo", 2));
+  EXPECT_EQ(readAll(printout), kPrintedText);
+  EXPECT_EQ(service->completedJobCount("testo"), 1);
+}
+
+// Reads a pipe slowly on a thread of its own, as a slow printer takes its bytes.
+class SlowPrinter {
+ public:
+  explicit SlowPrinter(const fs::path& fifo) {
+    ::mkfifo(fifo.c_str(), 0600);
+    fd_ = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    thread_ = std::thread([this] {
+      char buffer[4096];
+      while (!stop_) {
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n > 0) {
+          const std::lock_guard<std::mutex> lock(mutex_);
+          received_.append(buffer, static_cast<std::size_t>(n));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // about 200 KB/s
+      }
+    });
+  }
+  ~SlowPrinter() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+  std::string received() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+  }
+
+ private:
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string received_;
+  std::thread thread_;
+};
+
+// Shrinking the terminal during a long job shows the too-small notice; back at 80x25 the
+// screen is painted again as it stands (the indicator on row 1, row 25 untouched), and the job
+// goes on to its end.
+TEST_F(PrinterReaderTest, AResizeDuringALongJobShowsTheNoticeAndTheRepaintAndTheJobGoesOn) {
+  constexpr int kLines = 30000;
+  std::string text;
+  std::string job = "Stampa file [ 00]\r\n";
+  for (int n = 1; n <= kLines; ++n) {
+    const std::string line = "Riga " + std::to_string(n) + " di un testo lungo";
+    text += line + "\r\n";
+    job += line + "\r\n";
+    if (n % 64 == 0) job += "\f\r\n";
+  }
+  job += "\f\r\n";
+  SlowPrinter printer(disk.path() / "printer");
+  disk.write("00", text);
+  ::setenv("BRUGNAFO_PRINTER", (disk.path() / "printer").c_str(), 1);
+  terminal.start(BRUGNAFO_ISSUE8, disk.path());
+  ASSERT_TRUE(terminal.waitForText(25, 60, kTitlePrompt));
+  terminal.typeText("x");
+  ASSERT_TRUE(terminal.waitForText(1, 1, "Funzione di visualizzazione testi ASCII"));
+  terminal.typeText("p");
+  ASSERT_TRUE(terminal.waitForText(1, 72, kIndicator));
+  // The screen as the job shows it: the page, the status of the key P, the indicator.
+  const std::vector<std::string> shown = terminal.screenText();
+  std::vector<ShownCell> lastRow;
+  for (int column = 1; column <= 80; ++column) lastRow.push_back(terminal.cell(25, column));
+
+  terminal.resize(25, 79);
+  ASSERT_TRUE(
+      terminal.waitForText(1, 1, "BRUGNAFO: allarga il terminale ad almeno 80x25 (ora 79x25)", 5));
+  terminal.resize(25, 80);
+  ASSERT_TRUE(terminal.waitFor([&] { return terminal.screenText() == shown; }, 5));
+  EXPECT_LT(printer.received().size(), job.size());  // the job was still under way
+  for (int column = 1; column <= 80; ++column) {
+    const ShownCell cell = terminal.cell(25, column);
+    const ShownCell& before = lastRow[static_cast<std::size_t>(column - 1)];
+    EXPECT_TRUE(vterm_color_is_equal(&cell.background, &before.background)) << column;
+    EXPECT_TRUE(vterm_color_is_equal(&cell.foreground, &before.foreground)) << column;
+  }
+  ASSERT_TRUE(terminal.waitFor([&] { return terminal.textAt(1, 72, 6) != kIndicator; }, 60));
+  ASSERT_TRUE(waitForViewerAgain());
+  EXPECT_TRUE(terminal.waitFor([&] { return printer.received().size() >= job.size(); }, 10));
+  EXPECT_EQ(printer.received(), job);
 }
 
 }  // namespace

@@ -36,12 +36,14 @@ if old not in text:
     sys.exit(f"planted-faults: {path} no longer holds {old!r}")
 open(path, "w", encoding="utf-8").write(text.replace(old, new, 1))
 PY
-  if (cd "$build" && cmake --build . -j"$(nproc)" >"$scratch/fault.log" 2>&1 && "$@" \
-      >>"$scratch/fault.log" 2>&1); then
+  if ! (cd "$build" && cmake --build . -j"$(nproc)" >"$scratch/fault.log" 2>&1); then
+    caught=$((caught + 1))
+    echo "caught by the build: $name" >&2
+  elif "$@" >>"$scratch/fault.log" 2>&1; then
     echo "NOT CAUGHT: $name" >&2
   else
     caught=$((caught + 1))
-    echo "caught: $name" >&2
+    echo "caught by the tests: $name" >&2
   fi
   cp "$scratch/saved" "$file"
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,39 @@ TEST_F(PrintJobTest, FaultAtTheHeadersFirstByteThenRSendsTheWholeHeaderAgain) {
   ScreenModel expected = afterJob();
   paint(expected, 25, 1, std::string(75, ' '), kPlainAttr);
   expectSameScreen(console.screen(), expected);
+}
+
+TEST_F(PrintJobTest, RTakesThePromptOffTheTerminalBeforeTheRetryBegins) {
+  load(1);
+  port.refuseAt(0, 24, 2);
+  host.type("r", kLater);
+  host.type("q", kLater);  // typed during the attempt: it answers the next prompt
+  std::vector<ScreenModel> shownAtRetry;
+  int offers = 0;
+  port.onOffer([&](std::size_t position) {
+    if (position == 0 && ++offers == 2) shownAtRetry.push_back(host.presented().back().second);
+  });
+  EXPECT_EQ(runJob(), -1);
+  ASSERT_EQ(shownAtRetry.size(), 1u);
+  ScreenModel expected = before;
+  paint(expected, 1, 72, "Stampo", kIndicatorAttr);
+  paint(expected, 25, 1, std::string(75, ' '), kPlainAttr);
+  expectSameScreen(shownAtRetry[0], expected);
+  expectFaultTones(2);
+  EXPECT_EQ(port.taken(), "");
+}
+
+TEST_F(PrintJobTest, OutOfMemoryDuringTheJobEndsWithErrorSevenAndStatusZero) {
+  load(3);
+  port.onOffer([&](std::size_t position) {
+    if (position == kHeader.size() + 4) throw std::bad_alloc();
+  });
+  EXPECT_EQ(runJob(), 0);
+  EXPECT_TRUE(sound.tones().empty());
+  EXPECT_TRUE(host.keyWaitScreens().empty());
+  EXPECT_EQ(port.finished(), "");
+  EXPECT_EQ(port.cancels(), 1);
+  expectSameScreen(console.screen(), abortScreen(7));
 }
 
 TEST_F(PrintJobTest, ThePromptIsShownWhileTheSecondToneSounds) {

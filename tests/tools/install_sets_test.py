@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # tools/check-install-sets on a small dpkg database of the test's own: a file read is covered by
-# a package of the set, by what the set depends on (alternatives and virtual packages too), or by
-# the base system; anything else is named with the file that needs it.
+# a package of the set, by what the set depends on or recommends (alternatives and virtual
+# packages too), or by the base system; anything else is named with the file that needs it.
 # SPDX-License-Identifier: GPL-2.0-or-later
 import os
 import shutil
@@ -22,6 +22,10 @@ Essential: yes
 Package: tool
 Status: install ok installed
 Depends: libtool (>= 1.2) | other-lib, virt-user:any
+Recommends: helper
+
+Package: helper
+Status: install ok installed
 
 Package: libtool
 Status: install ok installed
@@ -52,6 +56,7 @@ Status: deinstall ok config-files
 FILES = {
     "base-tools": ["/bin/basecmd"],
     "tool": ["/usr/bin/tool"],
+    "helper": ["/usr/lib/helper/helper.so"],
     "libtool:amd64": ["/usr/lib/x86_64-linux-gnu/libtool.so.1"],
     "provider": ["/usr/lib/provider.so"],
     "fonts": ["/usr/share/fonts-of-test/font.psf"],
@@ -65,6 +70,7 @@ TRACE = textwrap.dedent("""\
     100 openat(AT_FDCWD, "/usr/lib/x86_64-linux-gnu/libtool.so.1", O_RDONLY|O_CLOEXEC) = 3
     100 open("/usr/bin/basecmd", O_RDONLY) = 3
     101 openat(AT_FDCWD, "/usr/lib/provider.so", O_RDONLY|O_CLOEXEC) = 4
+    101 openat(AT_FDCWD, "/usr/lib/helper/helper.so", O_RDONLY|O_CLOEXEC) = 4
     101 openat(3<{project}>, "relative/file", O_RDONLY) = 5
     101 openat(AT_FDCWD, "/usr/share/fonts-of-test/../fonts-of-test/font.psf", O_RDONLY) = 5
     102 openat(AT_FDCWD, "/usr/lib/bfd-plugins/plugin.so", O_RDONLY) = 6
@@ -104,15 +110,16 @@ class InstallSetsTest(unittest.TestCase):
 
     def test_what_a_set_lacks_is_named_with_the_file_that_needs_it(self):
         cases = [
-            # The set's own packages, their alternatives and virtual packages, and the base
-            # system cover everything.
+            # The set's own packages, their alternatives, virtual packages and recommendations
+            # (apt-get installs them), and the base system cover everything.
             (["tool", "virt-user", "fonts"], 0, []),
             # One package short: named with the file read from it.
             (["tool", "virt-user"], 1,
              ["check-install-sets: lacks fonts (read: /usr/share/fonts-of-test/font.psf)"]),
             # Without the tool, neither it nor what only it brings is there.
             (["fonts"], 1,
-             ["check-install-sets: lacks libtool (read: /usr/lib/x86_64-linux-gnu/libtool.so.1)",
+             ["check-install-sets: lacks helper (read: /usr/lib/helper/helper.so)",
+              "check-install-sets: lacks libtool (read: /usr/lib/x86_64-linux-gnu/libtool.so.1)",
               "check-install-sets: lacks provider (read: /usr/lib/provider.so)",
               "check-install-sets: lacks tool (read: /usr/bin/tool)"]),
         ]

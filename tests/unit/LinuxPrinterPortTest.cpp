@@ -63,14 +63,35 @@ TEST_F(LinuxPrinterPortTest, AppendsToAFileAndCreatesAMissingOne) {
   EXPECT_EQ(readAll(file), std::string("uno\r\n\f\0\xFF", 8) + "due");
 }
 
-TEST_F(LinuxPrinterPortTest, EachTakenByteIsInTheFileAtOnce) {
+TEST_F(LinuxPrinterPortTest, AFileGetsTheJobInLargeWritesAndWholeAtTheHandOver) {
   const fs::path file = folder / "stampa.prn";
   LinuxPrinterPort port(file.string());
   ASSERT_EQ(port.open(), 0);
-  ASSERT_EQ(port.writeByte('a'), 0);
-  EXPECT_EQ(readAll(file), "a");  // nothing waits in a buffer
-  ASSERT_EQ(port.writeByte('b'), 0);
+  ASSERT_EQ(writeAll(port, "ab"), 0);
+  ASSERT_EQ(port.finishJob(), 0);
   EXPECT_EQ(readAll(file), "ab");
+  // A long job goes out as it is made, a large write at a time.
+  const std::string job(3 * LinuxPrinterPort::kWriteSize + 5, 'x');
+  ASSERT_EQ(writeAll(port, job), 0);
+  EXPECT_GE(readAll(file).size(), 2 + 3 * LinuxPrinterPort::kWriteSize);
+  ASSERT_EQ(port.finishJob(), 0);
+  EXPECT_EQ(readAll(file), "ab" + job);
+}
+
+// A device keeps its byte-wise checks: each byte is written, and told, at once.
+TEST_F(LinuxPrinterPortTest, ADeviceTakesEachByteAtOnce) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  LinuxPrinterPort port(ttyname(slave));
+  ASSERT_EQ(port.open(), 0);
+  ASSERT_EQ(port.writeByte('a'), 0);
+  char byte = 0;
+  EXPECT_EQ(::read(master, &byte, 1), 1);  // there before the job ends
+  EXPECT_EQ(byte, 'a');
+  port.close();
+  ::close(slave);
+  ::close(master);
 }
 
 TEST_F(LinuxPrinterPortTest, NoPrinterToOpenIsDeviceUnavailable) {
@@ -142,19 +163,26 @@ TEST_F(PipePrinter, BytesReachTheReader) {
   LinuxPrinterPort port(fifo.string(), 0);
   ASSERT_EQ(port.open(), 0);
   EXPECT_EQ(writeAll(port, "Stampo\r\n"), 0);
+  EXPECT_EQ(port.finishJob(), 0);
   EXPECT_EQ(drain(), "Stampo\r\n");
 }
 
-TEST_F(PipePrinter, AByteNotTakenByTheDeadlineIsOffLine) {
+// A pipe that takes nothing by the deadline is off line; the bytes it did not take wait, and
+// once it is read again every byte taken reaches it once, in order.
+TEST_F(PipePrinter, BytesNotTakenByTheDeadlineAreOffLineAndGoOutOnceAtTheRetry) {
   LinuxPrinterPort port(fifo.string(), 0);
   ASSERT_EQ(port.open(), 0);
   int code = 0;
-  std::size_t taken = 0;
-  while ((code = port.writeByte('x')) == 0) ++taken;  // until the pipe is full
+  std::string taken;
+  while ((code = port.writeByte(static_cast<std::uint8_t>('a' + taken.size() % 26))) == 0) {
+    taken += static_cast<char>('a' + taken.size() % 26);  // until the pipe is full
+  }
   EXPECT_EQ(code, 24);
-  EXPECT_EQ(drain().size(), taken);
-  EXPECT_EQ(port.writeByte('y'), 0);  // the printer takes bytes again
-  EXPECT_EQ(drain(), "y");
+  std::string received = drain();
+  EXPECT_LT(received.size(), taken.size());
+  for (int attempt = 0; attempt < 1000 && port.finishJob() != 0; ++attempt) received += drain();
+  received += drain();
+  EXPECT_EQ(received, taken);
 }
 
 TEST_F(PipePrinter, AReaderThatHasGoneIsAnIoErrorAndDoesNotEndTheProgram) {
@@ -162,8 +190,9 @@ TEST_F(PipePrinter, AReaderThatHasGoneIsAnIoErrorAndDoesNotEndTheProgram) {
   ASSERT_EQ(port.open(), 0);
   ::close(reader);
   reader = -1;
-  EXPECT_EQ(port.writeByte('x'), 57);
-  EXPECT_EQ(port.writeByte('x'), 57);
+  EXPECT_EQ(port.writeByte('x'), 0);
+  EXPECT_EQ(port.finishJob(), 57);
+  EXPECT_EQ(port.finishJob(), 57);
 }
 
 TEST_F(LinuxPrinterPortTest, ALinkIsFollowedToItsEndBeforeAnythingIsCreated) {
@@ -192,6 +221,7 @@ TEST_F(LinuxPrinterPortTest, ALinkIsFollowedToItsEndBeforeAnythingIsCreated) {
   LinuxPrinterPort port((folder / "printer").string());
   ASSERT_EQ(port.open(), 0);
   ASSERT_EQ(writeAll(port, "ok"), 0);
+  ASSERT_EQ(port.finishJob(), 0);
   EXPECT_TRUE(fs::is_symlink(folder / "printer"));
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "prints/today.prn")));
   EXPECT_EQ(readAll(folder / "prints/today.prn"), "ok");
@@ -205,13 +235,14 @@ TEST_F(LinuxPrinterPortTest, AFileDeletedBetweenJobsIsMadeAfreshAtItsPath) {
   ASSERT_EQ(port.finishJob(), 0);
   fs::remove(file);
   ASSERT_EQ(writeAll(port, "due"), 0);
+  ASSERT_EQ(port.finishJob(), 0);
   EXPECT_EQ(readAll(file), "due");
 
   // Replaced by another file between jobs: the job goes to the file now at the path.
-  ASSERT_EQ(port.finishJob(), 0);
   fs::rename(file, folder / "old.prn");
   std::ofstream(file) << "new:";
   ASSERT_EQ(writeAll(port, "tre"), 0);
+  ASSERT_EQ(port.finishJob(), 0);
   EXPECT_EQ(readAll(file), "new:tre");
   EXPECT_EQ(readAll(folder / "old.prn"), "due");
 }
@@ -223,13 +254,13 @@ TEST_F(LinuxPrinterPortTest, AFileLostWithinAJobIsReportedAndTheRetryWritesAtIts
   LinuxPrinterPort port(file.string());
   ASSERT_EQ(port.open(), 0);
   ASSERT_EQ(writeAll(port, "uno"), 0);
-  fs::remove_all(sub);                 // the file and its folder go
-  EXPECT_EQ(port.writeByte('x'), 57);  // the prompt tells it
-  EXPECT_EQ(port.writeByte('x'), 57);  // and again while the folder is missing
+  fs::remove_all(sub);              // the file and its folder go
+  EXPECT_EQ(port.finishJob(), 57);  // the prompt tells it
+  EXPECT_EQ(port.finishJob(), 57);  // and again while the folder is missing
   EXPECT_FALSE(fs::exists(sub));
   fs::create_directory(sub);
-  ASSERT_EQ(writeAll(port, "due"), 0);  // the retry after the folder is back
-  EXPECT_EQ(readAll(file), "due");
+  EXPECT_EQ(port.finishJob(), 0);  // the retry after the folder is back: nothing taken is lost
+  EXPECT_EQ(readAll(file), "uno");
 }
 
 TEST_F(LinuxPrinterPortTest, TheReadersOwnTerminalIsNoPrinter) {
@@ -280,8 +311,8 @@ TEST_F(LinuxPrinterPortTest, AFileAtTheSizeLimitIsAnIoErrorAndDoesNotEndTheProgr
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   LinuxPrinterPort port(file.string());
   const int opened = port.open();
-  const int taken = writeAll(port, "abcd");
-  const int refused = port.writeByte('e');
+  const int taken = writeAll(port, "abcde");
+  const int refused = port.finishJob();
   setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_EQ(opened, 0);
   EXPECT_EQ(taken, 0);

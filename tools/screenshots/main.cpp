@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "tools/screenshots/ConsoleFont.h"
+#include "tools/font/ConsoleFont.h"
+#include "tools/font/ScreenPicture.h"
 #include "tools/screenshots/ScreenCapture.h"
-#include "tools/screenshots/ScreenPicture.h"
 
 namespace {
 

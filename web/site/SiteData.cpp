@@ -25,8 +25,8 @@
 #include "platform/KeyText.h"
 #include "state/LineTable.h"
 #include "tests/support/ProgramFixture.h"
-#include "tools/screenshots/ConsoleFont.h"
-#include "tools/screenshots/ScreenPicture.h"
+#include "tools/font/ConsoleFont.h"
+#include "tools/font/ScreenPicture.h"
 
 namespace {
 

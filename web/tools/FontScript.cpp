@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "tools/screenshots/ConsoleFont.h"
+#include "tools/font/ConsoleFont.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "editions/Editions.h"
 #include "tests/support/DosColours.h"
 #include "tests/support/ProgramFixture.h"
-#include "tools/screenshots/ConsoleFont.h"
+#include "tools/font/ConsoleFont.h"
+#include "tools/font/ScreenPicture.h"
 #include "tools/screenshots/ScreenCapture.h"
-#include "tools/screenshots/ScreenPicture.h"
 
 namespace brugnafo::screenshots {
 namespace {

@@ -1,6 +1,6 @@
 // Drawing screen cells with the console font and the VGA palette.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "tools/screenshots/ScreenPicture.h"
+#include "tools/font/ScreenPicture.h"
 
 #include <array>
 

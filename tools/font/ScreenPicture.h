@@ -8,7 +8,7 @@
 
 #include "platform/ScreenModel.h"
 #include "platform/VgaPalette.h"
-#include "tools/screenshots/ConsoleFont.h"
+#include "tools/font/ConsoleFont.h"
 
 namespace brugnafo::screenshots {
 

@@ -1,6 +1,6 @@
 // Reading PSF console fonts and matching their glyphs to the CP437 bytes.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "tools/screenshots/ConsoleFont.h"
+#include "tools/font/ConsoleFont.h"
 
 #include <zlib.h>
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "tools/screenshots/ScreenPicture.h"
+#include "tools/font/ScreenPicture.h"
 
 namespace brugnafo::screenshots {
 namespace {

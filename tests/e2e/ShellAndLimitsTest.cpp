@@ -1,0 +1,129 @@
+// The readers under a shell's job control and under tight limits: an ending signal ends a
+// stopped reader, too little memory and too few file descriptors are said plainly.
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <optional>
+#include <string>
+
+#include "tests/e2e/EditionBinaries.h"
+#include "tests/e2e/PtyTerminal.h"
+
+namespace brugnafo::e2e {
+namespace {
+
+// The screen's rows joined by line ends, for a search and a readable failure.
+std::string screenOf(const PtyTerminal& terminal) {
+  std::string text;
+  for (const std::string& row : terminal.screenText()) text += row + "\n";
+  return text;
+}
+
+bool shows(const PtyTerminal& terminal, const std::string& text) {
+  return screenOf(terminal).find(text) != std::string::npos;
+}
+
+struct ShellAndLimitsTest : ::testing::TestWithParam<EditionBinary> {
+  ScratchDirectory disk;
+
+  ShellAndLimitsTest() { disk.copyFrom(std::string(BRUGNAFO_SOURCE_DIR) + "/disks/issue10"); }
+};
+
+// Ctrl-Z stops the reader; bash's kill sends SIGTERM and SIGCONT to the stopped job, and the
+// reader, now in the background, ends by SIGTERM without stopping again on SIGTTOU.
+TEST_P(ShellAndLimitsTest, KillOfAStoppedReaderInAnInteractiveShellEndsItWithStatus143) {
+  TerminalOptions options;
+  options.environment = {"PS1=$ ", "HISTFILE=/dev/null"};
+  PtyTerminal terminal(options);
+  terminal.start("/bin/bash", disk.path(), {"--norc", "--noprofile", "-i"});
+  ASSERT_TRUE(terminal.waitFor([&] { return shows(terminal, "$ "); })) << screenOf(terminal);
+  // A wrapper in the same job tells the reader's own status once it ends (its trap only keeps
+  // it alive to tell; the reader gets SIGTERM's default disposition).
+  terminal.typeBytes("bash -c 'trap : TERM; \"$0\" \"$@\"; echo \"status=$?\"' " +
+                     std::string(GetParam().path) + " .\r");
+  ASSERT_TRUE(terminal.waitForText(25, GetParam().promptColumn, GetParam().titlePrompt))
+      << screenOf(terminal);
+
+  terminal.typeBytes("\x1a");
+  ASSERT_TRUE(terminal.waitFor([&] { return shows(terminal, "Stopped"); })) << screenOf(terminal);
+  terminal.typeBytes("kill %1\r");
+  EXPECT_TRUE(terminal.waitFor([&] { return shows(terminal, "status=143"); }, 10))
+      << screenOf(terminal);
+  EXPECT_FALSE(shows(terminal, "tty output")) << screenOf(terminal);
+}
+
+// Runs the edition under a prlimit option, with the descriptors the test itself inherited
+// closed first, as in a fresh shell.
+void startLimited(PtyTerminal& terminal, const ScratchDirectory& disk, const std::string& limit,
+                  const char* reader) {
+  terminal.start("/bin/bash", disk.path(),
+                 {"-c",
+                  "for f in /proc/$$/fd/*; do n=${f##*/}; [ \"$n\" -gt 2 ] && "
+                  "eval \"exec $n>&-\" 2>/dev/null; done; exec /usr/bin/prlimit \"$@\"",
+                  "bash", limit, reader, "."});
+}
+
+// Address space from where the loader can map the program up: each limit either says out of
+// memory and ends with status 1 (at once when even the reserve for the report finds no room,
+// else after the report's key) or shows the title; never an uncaught bad_alloc.
+TEST_P(ShellAndLimitsTest, TooLittleMemoryIsSaidPlainlyAndEndsWithStatusOne) {
+  constexpr long kStep = 128 * 1024;
+  int saidOutOfMemory = 0;
+  bool started = false;
+  for (long limit = 4L << 20; limit <= 64L << 20 && !started; limit += kStep) {
+    SCOPED_TRACE(limit);
+    PtyTerminal terminal;
+    startLimited(terminal, disk, "--as=" + std::to_string(limit), GetParam().path);
+    // Until it ends, shows the report, or shows the title.
+    std::optional<int> status;
+    for (int wait = 0; wait < 100 && !status; ++wait) {
+      status = terminal.waitExit(0.1);
+      if (shows(terminal, "Hit any key to return to system") ||
+          shows(terminal, GetParam().titlePrompt)) {
+        break;
+      }
+    }
+    if (!status && shows(terminal, "Hit any key to return to system")) {
+      EXPECT_TRUE(shows(terminal, "Out of memory in ")) << screenOf(terminal);
+      terminal.typeText("x");
+      status = terminal.waitExit();
+    }
+    if (!status) {
+      started = shows(terminal, GetParam().titlePrompt);
+      EXPECT_TRUE(started) << screenOf(terminal);
+      break;
+    }
+    EXPECT_FALSE(shows(terminal, "terminate called")) << screenOf(terminal);
+    // 127: the dynamic loader found too little room to map the libraries or their data, and
+    // the program never ran.
+    if (WIFEXITED(*status) && WEXITSTATUS(*status) == 127) continue;
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status << "\n"
+                                                                 << screenOf(terminal);
+    EXPECT_TRUE(shows(terminal, "Out of memory")) << screenOf(terminal);
+    ++saidOutOfMemory;
+  }
+  EXPECT_GT(saidOutOfMemory, 0);
+  EXPECT_TRUE(started);
+}
+
+// With too few descriptors the message names what failed: four leave none for the terminal's
+// description or the signal pipe, five none for the pipe's second end.
+TEST_P(ShellAndLimitsTest, TooFewFileDescriptorsAreSaidPlainlyAndEndWithStatusOne) {
+  for (const char* limit : {"--nofile=4", "--nofile=5"}) {
+    SCOPED_TRACE(limit);
+    PtyTerminal terminal;
+    startLimited(terminal, disk, limit, GetParam().path);
+    const auto status = terminal.waitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+    EXPECT_TRUE(shows(terminal, std::string(GetParam().name) + ": cannot ")) << screenOf(terminal);
+    EXPECT_TRUE(shows(terminal, ": Too many open files")) << screenOf(terminal);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, ShellAndLimitsTest, ::testing::ValuesIn(kEditionBinaries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace brugnafo::e2e
