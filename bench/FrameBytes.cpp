@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "backends/terminal/TerminalRenderer.h"
 #include "platform/Cp437.h"
 #include "platform/ScreenModel.h"
-#include "backends/terminal/TerminalRenderer.h"
 
 namespace brugnafo {
 namespace {

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/SoundDevice.h"
 #include "backends/sound/ToneStream.h"
+#include "platform/SoundDevice.h"
 
 namespace brugnafo {
 

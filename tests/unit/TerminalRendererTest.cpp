@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "platform/Cp437.h"
 #include "backends/terminal/TerminalRenderer.h"
+#include "platform/Cp437.h"
 #include "tests/support/DosColours.h"
 
 namespace brugnafo {
