@@ -4,6 +4,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -390,6 +391,25 @@ TEST_P(HostileDiskTest, IsRefusedWithStatusTwoAndNothingWritten) {
   EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "one line: " << outcome.err;
   EXPECT_TRUE(fixtures::fileBytes(disk) == before);
   EXPECT_EQ(fixtures::namesOf(disks), std::vector<std::string>{GetParam().file});
+}
+
+// Neither is read at all: a file over the bound, and a pipe, which a read would wait on.
+TEST(DiskBoundsTest, AFileTooLargeAndAPipeAreRefusedAtOnce) {
+  ScratchDirectory dir;
+  const fs::path large = dir.path() / "grande.img";
+  fixtures::writeBytes(large, "");
+  fs::resize_file(large, (std::uintmax_t{64} << 20) + 1);  // sparse: nothing is written
+  const fs::path pipe = dir.path() / "tubo";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::vector<std::pair<fs::path, std::string>> cases = {
+      {large, "'" + large.string() + "' is too large for a disk: over 64 MiB"},
+      {pipe, "'" + pipe.string() + "' is neither a folder, a floppy image nor an archive"},
+  };
+  for (const auto& [disk, complaint] : cases) {
+    const Outcome outcome = runWithoutTerminal(issue10().path, {disk.string()});
+    EXPECT_EQ(outcome.status, 2) << disk;
+    EXPECT_EQ(outcome.err, "issue10: " + complaint + "\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, HostileDiskTest, ::testing::ValuesIn(kHostile),

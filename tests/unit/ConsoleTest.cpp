@@ -1,7 +1,10 @@
 // Console operations against the screen model: wrap rules, control codes, fields, scrolling,
-// colours, range errors and tone timing.
+// colours, range errors, tone timing, bells, and how a run ends inside the Console.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <span>
 
 #include "platform/Console.h"
 #include "platform/PlatformError.h"
@@ -336,6 +339,85 @@ TEST_F(ConsoleTest, PollKeyShowsTheScreenBeforeTakingAKey) {
   EXPECT_EQ(rowBytes(host.presented()[0].second, 1, 1, 4), "ciao");
   EXPECT_EQ(console.pollKey(), "");
   EXPECT_EQ(host.presented().size(), 1u) << "no key, so nothing to show first";
+}
+
+}  // namespace
+}  // namespace brugnafo
+
+namespace brugnafo {
+namespace {
+
+using testing::HeadlessHost;
+using testing::RecordingSound;
+
+// A host that can go on for a given number of calls, then says it has ended (`end`): the
+// terminal gone, or a new start asked for.
+class EndingHost final : public ConsoleHost {
+ public:
+  EndingHost(int callsLeft, HostEnd end) : callsLeft_(callsLeft), end_(end) {}
+  double now() override { return now_; }
+  void collectKeys(KeyQueue&) override { call(); }
+  void present(const ScreenModel&, std::span<const RowShift>) override { call(); }
+  void wait(double deadline, KeyQueue&) override {
+    call();
+    if (deadline != kForever) now_ = deadline;
+  }
+  void ringBell() override { call(); }
+  void finish(const ScreenModel&, std::span<const RowShift>, int) noexcept override { ++finished; }
+  HostEnd ended() const override { return callsLeft_ < 0 ? end_ : HostEnd::None; }
+  int calls = 0;
+  int finished = 0;
+
+ private:
+  void call() {
+    ++calls;
+    --callsLeft_;
+  }
+  int callsLeft_;
+  HostEnd end_;
+  double now_ = 0;
+};
+
+// Whatever operation finds the host ended, the run ends there with the host's reason, and
+// nothing after it in the body runs.
+TEST(ConsoleRunTest, AHostThatEndsEndsTheRunWhereverItIsFound) {
+  const struct {
+    HostEnd end;
+    RunEnd::Way way;
+  } cases[] = {{HostEnd::TerminalLost, RunEnd::Way::TerminalLost},
+               {HostEnd::Restart, RunEnd::Way::Restart}};
+  for (const auto& c : cases) {
+    for (int callsLeft = 0; callsLeft < 4; ++callsLeft) {
+      EndingHost host(callsLeft, c.end);
+      SilentSound sound;
+      Console console(host, sound);
+      bool past = false;
+      const std::optional<RunEnd> end = console.run([&] {
+        console.putText("\a");  // a bell: shows the screen, then rings
+        console.waitForKey();   // polls, shows, waits: never returns a key
+        past = true;
+      });
+      ASSERT_TRUE(end.has_value()) << callsLeft;
+      EXPECT_EQ(end->way, c.way) << callsLeft;
+      EXPECT_FALSE(past);
+      EXPECT_EQ(host.calls, callsLeft + 1) << "no host call after the one that ended it";
+      console.finish();
+      EXPECT_EQ(host.finished, 1);
+    }
+  }
+}
+
+TEST(ConsoleRunTest, EndProgramEndsTheRunWithItsValueAndABodyThatReturnsEndsNothing) {
+  HeadlessHost host;
+  RecordingSound sound{host};
+  Console console{host, sound};
+  EXPECT_FALSE(console.run([&] { console.putText("x"); }).has_value());
+  const std::optional<RunEnd> end =
+      console.run([&] { console.endProgram(RunEnd::printerAbort(68)); });
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->way, RunEnd::Way::PrinterAbort);
+  EXPECT_EQ(end->code, 68);
+  EXPECT_EQ(console.run([&] { console.endProgram(); })->way, RunEnd::Way::Quit);
 }
 
 }  // namespace
