@@ -24,6 +24,23 @@ bool shows(const PtyTerminal& terminal, const std::string& text) {
   return screenOf(terminal).find(text) != std::string::npos;
 }
 
+// The sanitizers' runtime reserves terabytes of address space for its shadow memory and opens
+// files of its own to check types, so it cannot start under these limits: the readers built
+// with it are not the ones the limits are about.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRUGNAFO_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(BRUGNAFO_SANITIZED)
+#define BRUGNAFO_SANITIZED 1
+#endif
+#ifdef BRUGNAFO_SANITIZED
+#define SKIP_UNDER_SANITIZERS() GTEST_SKIP() << "the sanitizers need the room these limits take"
+#else
+#define SKIP_UNDER_SANITIZERS() static_cast<void>(0)
+#endif
+
 struct ShellAndLimitsTest : ::testing::TestWithParam<EditionBinary> {
   ScratchDirectory disk;
 
@@ -68,6 +85,7 @@ void startLimited(PtyTerminal& terminal, const ScratchDirectory& disk, const std
 // memory and ends with status 1 (at once when even the reserve for the report finds no room,
 // else after the report's key) or shows the title; never an uncaught bad_alloc.
 TEST_P(ShellAndLimitsTest, TooLittleMemoryIsSaidPlainlyAndEndsWithStatusOne) {
+  SKIP_UNDER_SANITIZERS();
   constexpr long kStep = 128 * 1024;
   int saidOutOfMemory = 0;
   bool started = false;
@@ -110,6 +128,7 @@ TEST_P(ShellAndLimitsTest, TooLittleMemoryIsSaidPlainlyAndEndsWithStatusOne) {
 // With too few descriptors the message names what failed: four leave none for the terminal's
 // description or the signal pipe, five none for the pipe's second end.
 TEST_P(ShellAndLimitsTest, TooFewFileDescriptorsAreSaidPlainlyAndEndWithStatusOne) {
+  SKIP_UNDER_SANITIZERS();
   for (const char* limit : {"--nofile=4", "--nofile=5"}) {
     SCOPED_TRACE(limit);
     PtyTerminal terminal;
