@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -272,10 +273,15 @@ std::set<fs::path> filesIn(const fs::path& folder) {
   return files;
 }
 
+// A file new since `before`, or written again since `since`: each private service numbers its
+// jobs from 1, so an earlier run's file of the same name may be overwritten.
 fs::path newFileEndingIn(const fs::path& folder, const std::string& ending,
-                         const std::set<fs::path>& before) {
+                         const std::set<fs::path>& before, fs::file_time_type since) {
   for (const fs::path& file : filesIn(folder)) {
-    if (!before.contains(file) && file.filename().string().ends_with(ending)) return file;
+    if (!file.filename().string().ends_with(ending)) continue;
+    std::error_code error;
+    const auto written = fs::last_write_time(file, error);
+    if (!before.contains(file) || (!error && written >= since)) return file;
   }
   return {};
 }
@@ -286,6 +292,7 @@ TEST_F(CupsPrinterPortTest, APdfQueueShowsTheAccentsAndBoxLines) {
   }
   service->addPdfQueue("pdf");
   const std::set<fs::path> before = filesIn(kAnonymousPdfs);
+  const auto since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
   // cups-pdf puts the files of a user it does not know in its folder for anonymous users.
   const std::string user = "brugnafo-" + std::to_string(::getpid());
   ::setenv("CUPS_USER", user.c_str(), 1);
@@ -301,8 +308,8 @@ TEST_F(CupsPrinterPortTest, APdfQueueShowsTheAccentsAndBoxLines) {
   ::unsetenv("CUPS_USER");
   cupsSetUser(nullptr);
   ASSERT_TRUE(service->waitForCompletedJob("pdf", port.lastJobId()));
-  const fs::path pdf =
-      newFileEndingIn(kAnonymousPdfs, "-job_" + std::to_string(port.lastJobId()) + ".pdf", before);
+  const fs::path pdf = newFileEndingIn(
+      kAnonymousPdfs, "-job_" + std::to_string(port.lastJobId()) + ".pdf", before, since);
   ASSERT_FALSE(pdf.empty()) << "no new PDF in " << kAnonymousPdfs;
   const std::string text = service->output("pdftotext -layout " + pdf.string() + " -");
   fs::remove(pdf);
