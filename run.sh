@@ -129,7 +129,7 @@ if ! up_to_date; then
 fi
 
 if [ -n "$given_disk" ] && [ -f "$given_disk" ]; then
-  exec "$build/$edition" "$given_disk"
+  exec "$build/$edition" -- "$given_disk"
 fi
 
 disk="$(mktemp -d "${TMPDIR:-/tmp}/brugnafo-$edition.XXXXXX")"
@@ -141,7 +141,7 @@ for signal in HUP INT TERM; do trap "ending_signal=$signal" "$signal"; done
 cp -r "${given_disk:-$root/disks/$edition}/." "$disk/"
 
 status=0
-"$build/$edition" "$disk" || status=$?
+"$build/$edition" -- "$disk" || status=$?
 rm -rf -- "$disk"
 trap - EXIT HUP INT TERM
 if [ -z "$ending_signal" ] && [ "$status" -gt 128 ]; then

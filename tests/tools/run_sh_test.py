@@ -159,7 +159,9 @@ class RefusalOrderTest(unittest.TestCase):
         for edition in ["issue8", "issue10"]:
             path = os.path.join(build, edition)
             with open(path, "w") as script:
-                script.write(f'#!/bin/sh\n{{ echo "$1"; ls "$1/" 2>/dev/null | head -n 2; }} >"{self.seen}"\n'
+                # The disk comes after "--", so a name that starts with "-" is no option.
+                script.write('#!/bin/sh\n[ "$1" = -- ] || exit 99\nshift\n'
+                             f'{{ echo "$1"; ls "$1/" 2>/dev/null | head -n 2; }} >"{self.seen}"\n'
                              "exit 7\n")
             os.chmod(path, 0o755)
         stamp = os.path.join(build, ".run-stamp")
