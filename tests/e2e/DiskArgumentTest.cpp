@@ -16,6 +16,7 @@
 
 #include "tests/e2e/EditionBinaries.h"
 #include "tests/e2e/PtyTerminal.h"
+#include "tests/e2e/RunWithoutTerminal.h"
 #include "tests/support/DiskFixtures.h"
 
 namespace brugnafo::e2e {
@@ -222,57 +223,6 @@ TEST(DiskProbeTest, AMissingTextIsProbedInMemoryOnly) {
   EXPECT_FALSE(fs::exists(root.path() / fileOfLetterA(edition)));
 }
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string readAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
-  close(fd);
-  return text;
-}
-
-// Runs the program on `arguments` with no terminal: /dev/null in, pipes out.
-Outcome runWithoutTerminal(const std::string& program, const std::vector<std::string>& arguments) {
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    if (in < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(126);
-    setsid();
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  Outcome outcome;
-  outcome.out = readAll(out[0]);
-  outcome.err = readAll(err[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
-}
-
-void setFat12(std::string& image, std::size_t fatOffset, std::size_t n, unsigned value) {
-  const std::size_t at = fatOffset + n + n / 2;
-  if (n % 2 == 0) {
-    image[at] = static_cast<char>(value & 0xFF);
-    image[at + 1] = static_cast<char>((image[at + 1] & 0xF0) | ((value >> 8) & 0x0F));
-  } else {
-    image[at] = static_cast<char>((image[at] & 0x0F) | ((value & 0x0F) << 4));
-    image[at + 1] = static_cast<char>(value >> 4);
-  }
-}
-
 // The 1.44 MB geometry mkfs.fat writes: FATs of 9 sectors after one reserved, 224 root entries.
 constexpr std::size_t kFat1 = 512, kFat2 = 10 * 512, kRoot = 19 * 512;
 
@@ -300,7 +250,8 @@ const Hostile kHostile[] = {
     {"Loop", "loop.img",
      [](std::string image, const std::string&) {
        const unsigned c = firstCluster(image, "INDICE");
-       for (const std::size_t fat : {kFat1, kFat2}) setFat12(image, fat, c + 3, c + 1);
+       for (const std::size_t fat : {kFat1, kFat2})
+         fixtures::setFat12Entry(image, fat, c + 3, c + 1);
        return image;
      },
      "cannot read the floppy image 'PATH': the FAT chain of 'INDICE' loops"},
@@ -315,7 +266,7 @@ const Hostile kHostile[] = {
     {"PastTheEnd", "end.img",
      [](std::string image, const std::string&) {
        const unsigned c = firstCluster(image, "INDICE");
-       for (const std::size_t fat : {kFat1, kFat2}) setFat12(image, fat, c, 0xF00);
+       for (const std::size_t fat : {kFat1, kFat2}) fixtures::setFat12Entry(image, fat, c, 0xF00);
        return image;
      },
      "cannot read the floppy image 'PATH': the FAT chain of 'INDICE' runs past the end of the "

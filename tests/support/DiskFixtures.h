@@ -42,6 +42,20 @@ inline void runTool(const std::vector<std::string>& argv, const fs::path& direct
   }
 }
 
+// Sets entry `n` of the FAT12 table that starts at byte `fatOffset` of `image`: twelve bits,
+// packed two entries to three bytes.
+inline void setFat12Entry(std::string& image, std::size_t fatOffset, std::size_t n,
+                          unsigned value) {
+  const std::size_t at = fatOffset + n + n / 2;
+  if (n % 2 == 0) {
+    image[at] = static_cast<char>(value & 0xFF);
+    image[at + 1] = static_cast<char>((image[at + 1] & 0xF0) | ((value >> 8) & 0x0F));
+  } else {
+    image[at] = static_cast<char>((image[at] & 0x0F) | ((value & 0x0F) << 4));
+    image[at + 1] = static_cast<char>(value >> 4);
+  }
+}
+
 inline std::string fileBytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream buffer;

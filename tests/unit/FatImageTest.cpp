@@ -39,14 +39,7 @@ struct FatPlaces {
 // Sets FAT12 entry `n` to `value` in FAT number `copy`.
 void setFat12(std::string& image, int copy, std::size_t n, unsigned value) {
   const FatPlaces p(image);
-  const std::size_t at = p.fat + copy * p.fatBytes + n + n / 2;
-  if (n % 2 == 0) {
-    image[at] = static_cast<char>(value & 0xFF);
-    image[at + 1] = static_cast<char>((image[at + 1] & 0xF0) | ((value >> 8) & 0x0F));
-  } else {
-    image[at] = static_cast<char>((image[at] & 0x0F) | ((value & 0x0F) << 4));
-    image[at + 1] = static_cast<char>(value >> 4);
-  }
+  testing::setFat12Entry(image, p.fat + copy * p.fatBytes, n, value);
 }
 
 // The offset of the root entry whose 8.3 name starts with `prefix`.
