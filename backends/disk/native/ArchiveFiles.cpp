@@ -11,6 +11,7 @@
 
 #include "backends/disk/DiskRefusal.h"
 #include "backends/disk/FatImage.h"
+#include "backends/disk/FloppyImage.h"
 
 namespace brugnafo {
 namespace {
@@ -172,7 +173,7 @@ DiskFiles readArchive(std::string_view bytes) {
   std::vector<DiskEntry> files;
   int images = 0;
   DiskFiles image;
-  std::string imagePath, imageRefusal;
+  std::string imagePath, imageRefusal, imageKind;
   for (;;) {
     struct archive_entry* entry = nullptr;
     const int header = archive_read_next_header(a, &entry);
@@ -195,14 +196,24 @@ DiskFiles readArchive(std::string_view bytes) {
     while (!ended && !sized) ended = !unpacking.nextPiece(entry, path, data);
     const std::uint64_t size =
         ended ? data.size() : static_cast<std::uint64_t>(archive_entry_size(entry));
-    if (diskKindOf(data, size) == DiskKind::FatImage) {
+    const DiskKind kind = diskKindOf(data, size);
+    if (kind == DiskKind::FatImage || isImagingFormat(kind)) {
       // An image counts whole against the bounds, read or skipped: skipping costs unpacking too.
       unpacking.claim(size - data.size());
       if (++images == 1) {
         imagePath = clean;
+        imageKind = imageKindName(kind);
         try {
           ImageInArchive source(unpacking, entry, path, data, size, ended);
-          image = readFatImage(source);
+          if (kind == DiskKind::FatImage) {
+            image = readFatImage(source);
+          } else {
+            // An imaging format's records lie anywhere in it: it is read whole.
+            std::string whole;
+            source.read(0, size, whole);
+            SectorImage sectors = decodeImagingFormat(kind, whole);
+            image = readFatImage(sectors);
+          }
         } catch (const ArchiveFault&) {
           throw;
         } catch (const DiskRefusal& refusal) {
@@ -216,7 +227,7 @@ DiskFiles readArchive(std::string_view bytes) {
   }
   if (images != 1) return magazineFolder(std::move(files));
   if (!imageRefusal.empty()) {
-    throw DiskRefusal("its floppy image '" + imagePath + "': " + imageRefusal);
+    throw DiskRefusal("its " + imageKind + " '" + imagePath + "': " + imageRefusal);
   }
   return image;
 }
