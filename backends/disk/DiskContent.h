@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/DiskFiles.h"
+#include "backends/disk/DiskFiles.h"
 
 namespace brugnafo {
 

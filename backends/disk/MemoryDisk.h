@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/Disk.h"
-#include "platform/DiskFiles.h"
+#include "backends/disk/DiskFiles.h"
 
 namespace brugnafo {
 

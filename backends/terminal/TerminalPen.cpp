@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/ScreenModel.h"
-#include "platform/VgaPalette.h"
+#include "backends/palette/VgaPalette.h"
 
 namespace brugnafo {
 namespace {

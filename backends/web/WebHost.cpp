@@ -11,7 +11,7 @@
 
 #include "backends/web/WebBridge.h"
 #include "platform/Cp437.h"
-#include "platform/VgaPalette.h"
+#include "backends/palette/VgaPalette.h"
 
 namespace brugnafo {
 namespace {

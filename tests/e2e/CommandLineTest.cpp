@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Cp437.h"
+#include "tests/support/DosText.h"
 #include "tests/e2e/EditionBinaries.h"
 #include "tests/e2e/PtyTerminal.h"
 #include "tests/e2e/RunWithoutTerminal.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/Cp437.h"
+#include "tests/support/DosText.h"
 #include "tests/e2e/EditionBinaries.h"
 #include "tests/e2e/PtyTerminal.h"
 

@@ -9,13 +9,11 @@
 #include "platform/Console.h"
 #include "platform/PlatformError.h"
 #include "tests/support/Golden.h"
-#include "tests/support/HeadlessHost.h"
+#include "backends/headless/HeadlessHost.h"
 
 namespace brugnafo {
 namespace {
 
-using testing::HeadlessHost;
-using testing::RecordingSound;
 using testing::rowBytes;
 
 struct ConsoleTest : ::testing::Test {
@@ -347,8 +345,6 @@ TEST_F(ConsoleTest, PollKeyShowsTheScreenBeforeTakingAKey) {
 namespace brugnafo {
 namespace {
 
-using testing::HeadlessHost;
-using testing::RecordingSound;
 
 // A host that can go on for a given number of calls, then says it has ended (`end`): the
 // terminal gone, or a new start asked for.

@@ -8,13 +8,11 @@
 #include "platform/ErrorReport.h"
 #include "platform/PlatformError.h"
 #include "tests/support/Golden.h"
-#include "tests/support/HeadlessHost.h"
+#include "backends/headless/HeadlessHost.h"
 
 namespace brugnafo {
 namespace {
 
-using testing::HeadlessHost;
-using testing::RecordingSound;
 using testing::rowBytes;
 
 constexpr const char* kMessage = "Disk full in probeLength";

@@ -8,12 +8,11 @@
 
 #include "platform/PlatformError.h"
 #include "printing/PrinterChannel.h"
-#include "tests/support/ScriptedPrinterPort.h"
+#include "backends/headless/ScriptedPrinterPort.h"
 
 namespace brugnafo {
 namespace {
 
-using testing::ScriptedPrinterPort;
 
 const std::string kEnd = "\r\n";
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/ScreenModel.h"
-#include "platform/VgaPalette.h"
+#include "backends/palette/VgaPalette.h"
 #include "tools/font/ConsoleFont.h"
 
 namespace brugnafo::screenshots {
