@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/headless/ScriptedPrinterPort.h"
 #include "fuzz/FuzzScript.h"
 #include "platform/PlatformError.h"
 #include "printing/PrinterChannel.h"
-#include "backends/headless/ScriptedPrinterPort.h"
 
 namespace {
 

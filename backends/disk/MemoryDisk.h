@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/Disk.h"
 #include "backends/disk/DiskFiles.h"
+#include "platform/Disk.h"
 
 namespace brugnafo {
 

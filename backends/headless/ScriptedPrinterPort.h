@@ -1,4 +1,4 @@
-// A printer port with no printer: records the bytes and job ends it takes, refuses them as scripted.
+// A printer port with no printer: takes bytes and job ends, and refuses them as scripted.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 

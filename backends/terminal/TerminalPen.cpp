@@ -5,8 +5,8 @@
 #include <array>
 #include <string_view>
 
-#include "platform/ScreenModel.h"
 #include "backends/palette/VgaPalette.h"
+#include "platform/ScreenModel.h"
 
 namespace brugnafo {
 namespace {

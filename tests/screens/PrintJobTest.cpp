@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "backends/disk/MemoryDisk.h"
+#include "backends/headless/HeadlessHost.h"
+#include "backends/headless/ScriptedPrinterPort.h"
 #include "backends/printer/PrinterChoice.h"
 #include "editions/Editions.h"
 #include "platform/Console.h"
@@ -21,9 +24,6 @@
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 #include "state/ProgramState.h"
-#include "backends/headless/HeadlessHost.h"
-#include "backends/disk/MemoryDisk.h"
-#include "backends/headless/ScriptedPrinterPort.h"
 #include "viewer/TextViewer.h"
 
 namespace brugnafo {

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "backends/disk/MemoryDisk.h"
+#include "backends/headless/HeadlessHost.h"
+#include "backends/headless/ScriptedPrinterPort.h"
 #include "editions/Editions.h"
 #include "platform/Cp437.h"
 #include "platform/FileStore.h"
@@ -14,9 +16,7 @@
 #include "printing/PrinterChannel.h"
 #include "state/ProgramState.h"
 #include "tests/support/Golden.h"
-#include "backends/headless/HeadlessHost.h"
 #include "tests/support/ProgramFixture.h"
-#include "backends/headless/ScriptedPrinterPort.h"
 #include "viewer/TextViewer.h"
 
 namespace brugnafo {

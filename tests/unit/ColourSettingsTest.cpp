@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "backends/disk/FolderDisk.h"
+#include "backends/headless/HeadlessHost.h"
 #include "editions/Editions.h"
 #include "platform/PlatformError.h"
 #include "shell/ColourSettings.h"
-#include "backends/headless/HeadlessHost.h"
 #include "tests/support/ProgramFixture.h"
 
 namespace brugnafo {

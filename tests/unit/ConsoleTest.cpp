@@ -6,10 +6,10 @@
 #include <optional>
 #include <span>
 
+#include "backends/headless/HeadlessHost.h"
 #include "platform/Console.h"
 #include "platform/PlatformError.h"
 #include "tests/support/Golden.h"
-#include "backends/headless/HeadlessHost.h"
 
 namespace brugnafo {
 namespace {
@@ -344,7 +344,6 @@ TEST_F(ConsoleTest, PollKeyShowsTheScreenBeforeTakingAKey) {
 
 namespace brugnafo {
 namespace {
-
 
 // A host that can go on for a given number of calls, then says it has ended (`end`): the
 // terminal gone, or a new start asked for.

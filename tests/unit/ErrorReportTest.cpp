@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "backends/headless/HeadlessHost.h"
 #include "platform/Console.h"
 #include "platform/ErrorReport.h"
 #include "platform/PlatformError.h"
 #include "tests/support/Golden.h"
-#include "backends/headless/HeadlessHost.h"
 
 namespace brugnafo {
 namespace {

@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/ScriptedPrinterPort.h"
 #include "platform/PlatformError.h"
 #include "printing/PrinterChannel.h"
-#include "backends/headless/ScriptedPrinterPort.h"
 
 namespace brugnafo {
 namespace {
-
 
 const std::string kEnd = "\r\n";
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/ScriptedPrinterPort.h"
 #include "editions/Editions.h"
 #include "platform/Cp437.h"
 #include "platform/KeyText.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 #include "tests/support/ProgramFixture.h"
-#include "backends/headless/ScriptedPrinterPort.h"
 
 namespace {
 

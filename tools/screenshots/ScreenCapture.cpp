@@ -44,9 +44,8 @@ std::vector<KeyText> keysTo(Scene scene) {
 ScreenModel captureScene(const Edition& edition, Scene scene, const std::filesystem::path& disk) {
   DiskFiles files = folderFiles(disk);
   if (scene == Scene::MissingFileNotice)
-    std::erase_if(files, [&](const DiskFile& file) {
-      return file.name == edition.contents.back().fileName;
-    });
+    std::erase_if(
+        files, [&](const DiskFile& file) { return file.name == edition.contents.back().fileName; });
   HeadlessReader reader(edition, memoryDisk(std::move(files)));
 
   ScriptedPrinterPort port;
