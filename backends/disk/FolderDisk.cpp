@@ -116,15 +116,13 @@ class FolderDisk final : public Disk {
       if (fd >= 0) return hold(fd);
       if (fd != -ENOENT) raiseFileError(-fd, "probeLength", name);
       // Missing: created empty in the folder itself, never through a link.
-      fd = ::openat(at, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags,
-                    0666);
+      fd = ::openat(at, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666);
       if (fd >= 0) return hold(fd);
       if (errno != EEXIST) raiseFileError(errno, "probeLength", name);
       // The name exists after all: a link to nothing is a missing text, anything else was made
       // meanwhile and is looked at once more.
       struct stat link {};
-      if (::fstatat(at, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISLNK(link.st_mode)) {
+      if (::fstatat(at, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)) {
         return 0;
       }
     }
@@ -178,8 +176,7 @@ class FolderDisk final : public Disk {
   // the open, so a device, a pipe or a folder is never opened, and checked again on the open
   // file in case the name was changed in between. -errno when the name is missing or the open
   // is refused.
-  static int openExisting(int folder, const std::string& name, int access,
-                          const char* operation) {
+  static int openExisting(int folder, const std::string& name, int access, const char* operation) {
     struct stat named {};
     if (::fstatat(folder, name.c_str(), &named, 0) != 0) return -errno;
     if (!S_ISREG(named.st_mode))

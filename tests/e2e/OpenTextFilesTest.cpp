@@ -5,9 +5,9 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -103,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, OpenTextFilesTest,
 class ScratchMount {
  public:
   ScratchMount() {
-    mounted_ = ::mount("tmpfs", folder_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                       "size=1m") == 0;
+    mounted_ =
+        ::mount("tmpfs", folder_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0;
     error_ = errno;
   }
   ~ScratchMount() {
