@@ -19,7 +19,7 @@ namespace brugnafo::fuzzing {
 template <typename Decode>
 int checkImagingFormat(const std::uint8_t* data, std::size_t size, Decode decode) {
   const std::string_view file(reinterpret_cast<const char*>(data), size);
-  UnpackedBytes budget(kLargestDisk);
+  DiskBudget budget;
   try {
     SectorImage sectors = decode(file, budget);
     if (sectors.size() != sectors.rawBytes().size() || sectors.size() > kLargestDisk) std::abort();

@@ -22,7 +22,7 @@ unsigned le16(std::string_view s, std::size_t at) {
 
 }  // namespace
 
-SectorImage decodeCopyQm(std::string_view file, UnpackedBytes& budget) {
+SectorImage decodeCopyQm(std::string_view file, DiskBudget& budget) {
   if (file.size() < kHeaderBytes) throw DiskRefusal("the image is cut short");
   unsigned sum = 0;
   for (std::size_t at = 0; at < kHeaderBytes; ++at) sum += byteAt(file, at);
@@ -41,7 +41,7 @@ SectorImage decodeCopyQm(std::string_view file, UnpackedBytes& budget) {
                       std::to_string(sectorsPerTrack) + " sectors a track");
   }
   const std::uint64_t diskBytes = std::uint64_t{cylinders} * heads * sectorsPerTrack * sectorSize;
-  budget.claim(diskBytes);
+  claimUnpacked(budget, diskBytes);
   const std::size_t dataAt = kHeaderBytes + le16(file, 0x6F);
   if (dataAt > file.size()) throw DiskRefusal("the image is cut short: in its comment");
   std::string bytes;

@@ -25,8 +25,7 @@ std::string imageKindName(DiskKind kind) {
   }
 }
 
-SectorImage decodeImagingFormat(DiskKind kind, std::string_view file) {
-  UnpackedBytes budget(kLargestDisk);
+SectorImage decodeImagingFormat(DiskKind kind, std::string_view file, DiskBudget& budget) {
   switch (kind) {
     case DiskKind::Teledisk:
       return decodeTeledisk(file, budget);
@@ -37,6 +36,11 @@ SectorImage decodeImagingFormat(DiskKind kind, std::string_view file) {
     default:
       throw DiskRefusal("it is not in an imaging format");
   }
+}
+
+SectorImage decodeImagingFormat(DiskKind kind, std::string_view file) {
+  DiskBudget budget;
+  return decodeImagingFormat(kind, file, budget);
 }
 
 DiskFiles readFloppyImage(std::string_view bytes) {

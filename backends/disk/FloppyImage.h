@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "backends/disk/DiskBudget.h"
 #include "backends/disk/DiskContent.h"
+#include "backends/disk/DiskFiles.h"
 #include "backends/disk/SectorImage.h"
-#include "platform/DiskFiles.h"
 
 namespace brugnafo {
 
@@ -17,7 +18,8 @@ bool isImagingFormat(DiskKind kind);
 std::string imageKindName(DiskKind kind);
 
 // The sectors of `file`, an image in imaging format `kind`; throws DiskRefusal saying what is
-// wrong with it. What it unpacks to counts against the most a disk may hold.
+// wrong with it. What it unpacks to, and the sectors laid out, are claimed from `budget`.
+SectorImage decodeImagingFormat(DiskKind kind, std::string_view file, DiskBudget& budget);
 SectorImage decodeImagingFormat(DiskKind kind, std::string_view file);
 
 // The files of the folder that holds the magazine on a floppy image held whole in memory, raw

@@ -36,7 +36,7 @@ class Cursor {
 
 }  // namespace
 
-SectorImage decodeImageDisk(std::string_view file, UnpackedBytes& budget) {
+SectorImage decodeImageDisk(std::string_view file, DiskBudget& budget) {
   const std::size_t commentEnd = file.find('\x1A');
   if (commentEnd == std::string_view::npos) {
     throw DiskRefusal("the image is cut short: its comment never ends");
@@ -90,7 +90,7 @@ SectorImage decodeImageDisk(std::string_view file, UnpackedBytes& budget) {
         sector.held = Sector::Held::NotCopied;
       } else {
         const bool repeated = type % 2 == 0;
-        budget.claim(sector.size);
+        claimUnpacked(budget, sector.size);
         const std::string_view data = in.take(repeated ? 1 : sector.size);
         if (type >= 5) {
           sector.held = Sector::Held::Unreadable;

@@ -10,15 +10,15 @@
 
 namespace brugnafo {
 
-void UnpackedBytes::claim(std::uint64_t bytes) {
-  if (bytes > most_ - claimed_) {
-    throw DiskRefusal("it unpacks to more than " + std::to_string(most_ >> 20) +
+void claimUnpacked(DiskBudget& budget, std::uint64_t bytes) {
+  if (bytes > budget.bytesLeft()) {
+    throw DiskRefusal("it unpacks to more than " + std::to_string(budget.bounds().fileBytes >> 20) +
                       " MiB, more than any disk holds");
   }
-  claimed_ += bytes;
+  budget.claimBytes(bytes);
 }
 
-SectorImage SectorImage::fromSectors(std::vector<Sector> sectors, UnpackedBytes& budget) {
+SectorImage SectorImage::fromSectors(std::vector<Sector> sectors, DiskBudget& budget) {
   if (sectors.empty()) throw DiskRefusal("it holds no sectors");
   // The boot sector's track tells the sector size: the first sector of the lowest track.
   const auto first = std::min_element(sectors.begin(), sectors.end(), [](auto& a, auto& b) {
@@ -38,7 +38,7 @@ SectorImage SectorImage::fromSectors(std::vector<Sector> sectors, UnpackedBytes&
   image.firstNumber_ = lowest;
   image.sectorsPerTrack_ = highest - lowest + 1;
   const std::size_t slots = std::size_t{cylinders} * heads * image.sectorsPerTrack_;
-  budget.claim(std::uint64_t{slots} * image.sectorSize_);
+  claimUnpacked(budget, std::uint64_t{slots} * image.sectorSize_);
   image.bytes_.assign(slots * image.sectorSize_, '\0');
   image.held_.assign(slots, Sector::Held::NotCopied);
   for (Sector& s : sectors) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/disk/DiskBudget.h"
 #include "backends/disk/FatImage.h"
 
 namespace brugnafo {
@@ -18,17 +19,9 @@ inline constexpr unsigned kMostHeads = 2;
 inline constexpr unsigned kLargestSizeCode = 6;  // sectors of 128 << code bytes
 inline constexpr std::uint32_t kLargestSector = 128u << kLargestSizeCode;
 
-// Counts the bytes an imaging format's file unpacks to against the most a disk may hold, and
-// refuses the disk past it, before the bytes are made.
-class UnpackedBytes {
- public:
-  explicit UnpackedBytes(std::uint64_t most) : most_(most) {}
-  void claim(std::uint64_t bytes);
-
- private:
-  std::uint64_t most_;
-  std::uint64_t claimed_ = 0;
-};
+// Claims `bytes` that an imaging format's file unpacks to from `budget` before they are made,
+// refusing the disk past its bound.
+void claimUnpacked(DiskBudget& budget, std::uint64_t bytes);
 
 // One sector as the file gives it.
 struct Sector {
@@ -46,7 +39,7 @@ class SectorImage final : public ImageBytes {
   // The sectors laid out by the geometry they show: the size of the first track's sectors,
   // their lowest number, the most sectors a track holds, the heads and cylinders seen. Of two
   // copies of a sector the first readable one stands; sectors of another size are left out.
-  static SectorImage fromSectors(std::vector<Sector> sectors, UnpackedBytes& budget);
+  static SectorImage fromSectors(std::vector<Sector> sectors, DiskBudget& budget);
 
   // A disk of `cylinders` x `heads` x `sectorsPerTrack` sectors of `sectorSize` bytes, of which
   // `known` gives the first ones in order; the rest are missing.

@@ -26,13 +26,13 @@ unsigned le16(std::string_view s, std::size_t at) {
 // The records after the header, as they are or unpacked; every byte given out counts.
 class Records {
  public:
-  Records(std::string_view after, bool packed, UnpackedBytes& budget)
+  Records(std::string_view after, bool packed, DiskBudget& budget)
       : after_(after), budget_(budget) {
     if (packed) lzhuf_.emplace(after);
   }
   // The next `length` bytes.
   std::string take(std::size_t length) {
-    budget_.claim(length);
+    claimUnpacked(budget_, length);
     std::string out;
     if (lzhuf_) {
       if (!lzhuf_->unpack(length, out)) cutShort();
@@ -48,7 +48,7 @@ class Records {
   std::string_view after_;
   std::size_t at_ = 0;
   std::optional<TelediskLzhuf> lzhuf_;
-  UnpackedBytes& budget_;
+  DiskBudget& budget_;
 };
 
 std::string sectorName(unsigned number, unsigned cylinder, unsigned head) {
@@ -106,7 +106,7 @@ std::uint16_t telediskCrc(std::string_view bytes, std::uint16_t crc) {
   return crc;
 }
 
-SectorImage decodeTeledisk(std::string_view file, UnpackedBytes& budget) {
+SectorImage decodeTeledisk(std::string_view file, DiskBudget& budget) {
   if (file.size() < 12) cutShort();
   const std::string_view header = file.substr(0, 12);
   if (telediskCrc(header.substr(0, 10)) != le16(header, 10)) {
