@@ -45,6 +45,7 @@ SectorImage decodeCopyQm(std::string_view file, DiskBudget& budget) {
   const std::size_t dataAt = kHeaderBytes + le16(file, 0x6F);
   if (dataAt > file.size()) throw DiskRefusal("the image is cut short: in its comment");
   std::string bytes;
+  bytes.reserve(diskBytes);  // claimed above
   for (std::size_t at = dataAt; at < file.size();) {
     if (file.size() - at < 2) throw DiskRefusal("the image is cut short: in a run");
     const auto run = static_cast<std::int16_t>(le16(file, at));

@@ -1,6 +1,8 @@
 // The Teledisk decoder: header, optional comment, then track records of sector records, each
 // sector's bytes as they are, a repeated pair of bytes or runs, all checked by their CRCs.
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,19 +58,31 @@ std::string sectorName(unsigned number, unsigned cylinder, unsigned head) {
          ", head " + std::to_string(head);
 }
 
+// Appends `times` copies of `pattern` to `out`, doubling what is copied at each step.
+void repeat(std::string& out, std::string_view pattern, std::uint64_t times) {
+  if (times == 0) return;
+  const std::size_t start = out.size();
+  const std::size_t total = pattern.size() * times;
+  out.append(pattern);
+  while (out.size() - start < total) {
+    out.append(out, start, std::min(out.size() - start, total - (out.size() - start)));
+  }
+}
+
 // A sector's bytes from its data block: `encoding` 0 as they are, 1 a pair of bytes repeated,
 // 2 runs of literal bytes or repeated patterns. Past `size` bytes the block is refused.
 std::string sectorBytes(unsigned encoding, std::string_view block, std::uint32_t size,
                         const std::string& where) {
   const auto damaged = [&] { return DiskRefusal("the data of " + where + " is damaged"); };
   std::string out;
+  out.reserve(size);
   if (encoding == 0) {
     out.assign(block);
   } else if (encoding == 1) {
     if (block.size() != 4) throw damaged();
     const std::uint64_t count = le16(block, 0);
     if (count * 2 != size) throw damaged();
-    for (std::uint64_t n = 0; n < count; ++n) out.append(block.substr(2, 2));
+    repeat(out, block.substr(2, 2), count);
   } else if (encoding == 2) {
     for (std::size_t at = 0; at < block.size();) {
       if (block.size() - at < 2) throw damaged();
@@ -82,7 +96,7 @@ std::string sectorBytes(unsigned encoding, std::string_view block, std::uint32_t
       if (kind == 0) {
         out.append(block.substr(at, piece));
       } else {
-        for (unsigned n = 0; n < count; ++n) out.append(block.substr(at, piece));
+        repeat(out, block.substr(at, piece), count);
       }
       at += piece;
     }
@@ -97,11 +111,20 @@ std::string sectorBytes(unsigned encoding, std::string_view block, std::uint32_t
 }  // namespace
 
 std::uint16_t telediskCrc(std::string_view bytes, std::uint16_t crc) {
-  for (const char c : bytes) {
-    crc ^= static_cast<std::uint16_t>(static_cast<unsigned char>(c) << 8);
-    for (int n = 0; n < 8; ++n) {
-      crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0xA097 : crc << 1);
+  // The CRC's step for each value of its high byte, eight bits at a time.
+  static constexpr auto kSteps = [] {
+    std::array<std::uint16_t, 256> steps{};
+    for (unsigned high = 0; high < 256; ++high) {
+      unsigned value = high << 8;
+      for (int n = 0; n < 8; ++n)
+        value = (value & 0x8000) != 0 ? (value << 1) ^ 0xA097 : value << 1;
+      steps[high] = static_cast<std::uint16_t>(value);
     }
+    return steps;
+  }();
+  for (const char c : bytes) {
+    crc = static_cast<std::uint16_t>(crc << 8) ^
+          kSteps[((crc >> 8) ^ static_cast<unsigned char>(c)) & 0xFF];
   }
   return crc;
 }
@@ -126,6 +149,8 @@ SectorImage decodeTeledisk(std::string_view file, DiskBudget& budget) {
     }
   }
   std::vector<Sector> sectors;
+  std::string lastBytes;
+  std::uint16_t lastCrc = 0;
   for (;;) {
     const std::string track = records.take(1);
     const unsigned count = byteAt(track, 0);
@@ -159,7 +184,10 @@ SectorImage decodeTeledisk(std::string_view file, DiskBudget& budget) {
         const std::string block = records.take(le16(length, 0));
         sector.bytes =
             sectorBytes(byteAt(block, 0), std::string_view(block).substr(1), sector.size, where);
-        if ((telediskCrc(sector.bytes) & 0xFF) != byteAt(id, 5)) {
+        // Most of a floppy is sectors alike (blank ones): a sector like the one before it has
+        // its CRC, and comparing costs far less than the CRC.
+        if (sector.bytes != lastBytes) lastBytes = sector.bytes, lastCrc = telediskCrc(lastBytes);
+        if ((lastCrc & 0xFF) != byteAt(id, 5)) {
           throw DiskRefusal("the CRC of " + where + " is wrong");
         }
         // A sector whose data the disk gave with a CRC error (0x02) is not trusted.
