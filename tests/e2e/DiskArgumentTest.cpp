@@ -1,6 +1,6 @@
 // The real binaries on every kind of disk: FAT images of each floppy size, raw and as Teledisk,
 // ImageDisk and CopyQM images, one with no BPB, zip, 7z and lha archives and zips of images,
-// each showing the title and text A exactly as the folder does and left as it was; and the
+// each showing the title and texts A and C exactly as the folder does and left as it was; and the
 // damaged or hostile disks they refuse.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <fcntl.h>
@@ -65,11 +65,11 @@ void expectSameScreen(const Screen& shown, const Screen& folder, const std::stri
 }
 
 struct Journey {
-  Screen title, textA;
+  Screen title, textA, textC;
 };
 
 // Starts `edition` on `disk`, takes the title screen, goes to text A through the opening text
-// and the menu, takes it, and ends with Esc.
+// and the menu, takes it, then text C, and ends with Esc.
 Journey travel(const EditionBinary& edition, const fs::path& disk, const fs::path& start) {
   Journey journey;
   PtyTerminal terminal;
@@ -85,6 +85,12 @@ Journey travel(const EditionBinary& edition, const fs::path& disk, const fs::pat
   EXPECT_TRUE(terminal.waitForText(1, 1, kViewerTopLine));
   EXPECT_TRUE(terminal.waitIdle());
   journey.textA = screenOf(terminal);
+  terminal.pressKey(VTERM_KEY_END);
+  EXPECT_TRUE(terminal.waitForText(1, 2, kMenuTopLine));
+  terminal.typeText("c");
+  EXPECT_TRUE(terminal.waitForText(1, 1, kViewerTopLine));
+  EXPECT_TRUE(terminal.waitIdle());
+  journey.textC = screenOf(terminal);
   terminal.pressKey(VTERM_KEY_END);
   EXPECT_TRUE(terminal.waitForText(1, 2, kMenuTopLine));
   terminal.pressKey(VTERM_KEY_ESCAPE);
@@ -176,7 +182,7 @@ std::vector<DiskCase> diskCases() {
 
 class DiskKindTest : public ::testing::TestWithParam<DiskCase> {};
 
-TEST_P(DiskKindTest, ShowsTheTitleAndTextAAsTheFolderDoesAndLeavesTheDiskAsItWas) {
+TEST_P(DiskKindTest, ShowsTheTitleAndTextsAAndCAsTheFolderDoesAndLeavesTheDiskAsItWas) {
   const EditionBinary& edition = GetParam().edition;
   ScratchDirectory root;
   const fs::path folder = root.path() / "cartella";
@@ -196,6 +202,7 @@ TEST_P(DiskKindTest, ShowsTheTitleAndTextAAsTheFolderDoesAndLeavesTheDiskAsItWas
   const Journey fromDisk = travel(edition, disk, start);
   expectSameScreen(fromDisk.title, fromFolder.title, "title screen");
   expectSameScreen(fromDisk.textA, fromFolder.textA, "text A");
+  expectSameScreen(fromDisk.textC, fromFolder.textC, "text C");
 
   EXPECT_TRUE(fixtures::fileBytes(disk) == before) << "the disk was changed";
   EXPECT_EQ(fixtures::namesOf(disks), namesBefore);
@@ -223,6 +230,7 @@ TEST(DiskWithNoBpbTest, OpensAsTheFolderDoes) {
   const Journey fromDisk = travel(edition, disk, root.path());
   expectSameScreen(fromDisk.title, fromFolder.title, "title screen");
   expectSameScreen(fromDisk.textA, fromFolder.textA, "text A");
+  expectSameScreen(fromDisk.textC, fromFolder.textC, "text C");
   EXPECT_TRUE(fixtures::fileBytes(disk) == before);
 }
 

@@ -1,4 +1,5 @@
-// Writes the packed ("td") form of a plain Teledisk file: PackTeledisk PLAIN PACKED.
+// Writes the packed ("td") form of a plain Teledisk file, for the fuzzers' seeds and the browser
+// tests: brugnafo-pack-teledisk PLAIN PACKED.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <fstream>
 #include <sstream>
