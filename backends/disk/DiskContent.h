@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/disk/DiskBudget.h"
 #include "platform/DiskFiles.h"
 
 namespace brugnafo {
@@ -22,7 +23,7 @@ DiskKind diskKindOf(std::string_view head, std::uint64_t size);
 inline constexpr std::size_t kHeadBytes = 64 * 1024;
 
 // The largest disk read into memory, and the most its files may unpack to.
-inline constexpr std::uint64_t kLargestDisk = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t kLargestDisk = kDiskBounds.fileBytes;
 
 // A file of an image or archive with its folders, separated by '/'.
 struct DiskEntry {
