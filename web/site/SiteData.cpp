@@ -19,12 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "apps/HeadlessReader.h"
+#include "backends/disk/MemoryDisk.h"
 #include "backends/disk/native/HostDisk.h"
 #include "editions/Editions.h"
 #include "platform/Cp437.h"
+#include "platform/ErrorReport.h"
+#include "platform/FileStore.h"
 #include "platform/KeyText.h"
+#include "platform/PlatformError.h"
 #include "state/LineTable.h"
-#include "tests/support/ProgramFixture.h"
 #include "tools/font/ConsoleFont.h"
 #include "tools/font/ScreenPicture.h"
 
@@ -83,25 +87,16 @@ std::string jsonStrings(const std::vector<std::string>& items, const char* separ
   return out + "]";
 }
 
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// The disk's file of that name, found without regard to case as the reader finds it.
-std::optional<fs::path> findOnDisk(const fs::path& disk, const std::string& name) {
-  for (const auto& entry : fs::directory_iterator(disk)) {
-    if (entry.is_regular_file() && upper(entry.path().filename().string()) == upper(name))
-      return entry.path();
+// The text the reader would read for `name`, found on the disk as the reader finds it; none
+// when the disk has no file of that name.
+std::optional<std::string> textOnDisk(const DiskFiles& disk, const std::string& name) {
+  FileStore files(memoryDisk(disk));
+  try {
+    return files.readText(name);
+  } catch (const PlatformError& error) {
+    if (error.code() == ErrorCode::FileNotFound) return std::nullopt;
+    throw std::runtime_error(errorReportLine(error));
   }
-  return std::nullopt;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("cannot read " + path.string());
-  return bytes;
 }
 
 void writeFile(const fs::path& path, const std::string& bytes) {
@@ -111,13 +106,10 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 }
 
 // The screens the reader waits on for a key, after typing `keys` from the title screen on.
-std::vector<ScreenModel> screensAfter(const Edition& edition, const fs::path& disk,
+// The disk is held in memory: nothing the run does reaches the folder it was read from.
+std::vector<ScreenModel> screensAfter(const Edition& edition, const DiskFiles& disk,
                                       const std::vector<KeyText>& keys) {
-  testing::ReaderFixture reader(edition);
-  for (const auto& entry : fs::directory_iterator(disk)) {
-    if (entry.is_regular_file())
-      fs::copy_file(entry.path(), reader.disk.path() / entry.path().filename());
-  }
+  HeadlessReader reader(edition, memoryDisk(disk));
   double at = 0;
   for (const KeyText& key : keys) reader.host.type(key, at += kKeyInterval);
   const int status = reader.run();
@@ -140,22 +132,22 @@ struct Text {
 
 // Every line of the text under `letter`, as the rows the viewer draws for it: the first page,
 // then the row that each Down brings in at the bottom of the window.
-Text takeText(const Edition& edition, const fs::path& disk, int entry, const std::string& title) {
+Text takeText(const Edition& edition, const DiskFiles& disk, int entry, const std::string& title) {
   Text text;
   text.letter = std::string(1, static_cast<char>('A' + entry));
   text.title = title;
   text.fileName = cp437ToUtf8(edition.contents[entry].fileName);
-  const auto file = findOnDisk(disk, edition.contents[entry].fileName);
+  const auto file = textOnDisk(disk, edition.contents[entry].fileName);
   const KeyText end = extendedKey(ScanCode::End);
   std::vector<KeyText> keys = {" ", end, text.letter};
-  if (!file || fs::file_size(*file) == 0) {
+  if (!file || file->empty()) {
     // The reader's own notice, without its key prompt.
     text.missing = true;
     text.lines.push_back(rowText(screensAfter(edition, disk, keys).back(), 1));
     return text;
   }
   LineTable table;
-  table.load(readFile(*file), file->filename().string());
+  table.load(*file, edition.contents[entry].fileName);
   const auto lineCount = table.lineCount();
   const auto downs = std::max<std::int64_t>(0, lineCount - kWindowRows);
   keys.insert(keys.end(), downs, extendedKey(ScanCode::Down));
@@ -238,7 +230,8 @@ int main(int argc, char** argv) {
     if (!fs::is_directory(options.disk))
       throw std::runtime_error(options.disk.string() + " is no folder");
     const auto font = screenshots::ConsoleFont::load(options.font);
-    const auto screens = screensAfter(edition, options.disk, {" ", extendedKey(ScanCode::End)});
+    const DiskFiles disk = folderFiles(options.disk);
+    const auto screens = screensAfter(edition, disk, {" ", extendedKey(ScanCode::End)});
     const ScreenModel& title = screens[0];
     const ScreenModel& menu = screens[2];
     fs::create_directories(options.out);
@@ -262,7 +255,7 @@ int main(int argc, char** argv) {
       const int k = entry % 11 + 1;
       const int column = entry < 11 ? 8 : 45;
       const Text text =
-          takeText(edition, options.disk, entry, rowText(menu, 2 * k + 2, column, column + 31));
+          takeText(edition, disk, entry, rowText(menu, 2 * k + 2, column, column + 31));
       if (entry) json += ",";
       json += "\n{\"letter\":" + jsonString(text.letter) + ",\"title\":" + jsonString(text.title) +
               ",\"file\":" + jsonString(text.fileName) +
