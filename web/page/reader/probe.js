@@ -6,7 +6,7 @@ import { keyCode } from './keys.js';
 import { place } from './place.js';
 import { run } from './run.js';
 import { cells, kColumns, kRows, scale, shown } from './screen.js';
-import { audioState } from './sound.js';
+import { audioState, audioStates } from './sound.js';
 
 export const probe = {
   edition,
@@ -17,6 +17,7 @@ export const probe = {
   tones: [],
   sounded: 0, // tones handed to WebAudio
   audioState: () => audioState(),
+  audioStates,
   prints: [],
   get state() {
     return run.state;

@@ -15,6 +15,7 @@ let tonesSounding = 0;
 let suspendTimer = 0;
 
 export const audioState = () => (audio ? audio.state : 'none');
+export const audioStates = []; // the audio context's states, its first and each change, in order
 
 // Browsers allow sound only after a gesture: the first key or touch starts it. While no tone
 // sounds the context is suspended, so that a page waiting for a key keeps the machine idle;
@@ -32,6 +33,7 @@ export function startAudio() {
 }
 
 function onAudioState() {
+  audioStates.push(audio.state);
   if (audio.state !== 'running') return;
   audioAllowed = true; // from now on it resumes without a gesture
   suspendWhenSilent();
