@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "backends/disk/DiskBudget.h"
-#include "platform/DiskFiles.h"
+#include "backends/disk/DiskFiles.h"
 
 namespace brugnafo {
 

@@ -11,6 +11,7 @@
 
 #include "backends/disk/DiskBudget.h"
 #include "backends/disk/DiskRefusal.h"
+#include "platform/Cp437.h"
 
 namespace brugnafo {
 namespace {
@@ -205,24 +206,6 @@ class LongName {
   }
 
  private:
-  static void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-
   std::vector<std::u16string> pieces_;  // pieces_[0] holds the name's first 13 units
   unsigned checksum_ = 0;
   unsigned next_ = 0;  // the number of the piece that comes next; 0 when none is awaited

@@ -9,7 +9,7 @@
 
 #include "backends/disk/DiskBudget.h"
 #include "backends/disk/DiskContent.h"
-#include "platform/DiskFiles.h"
+#include "backends/disk/DiskFiles.h"
 
 namespace brugnafo {
 

@@ -19,16 +19,18 @@
 #include <string>
 #include <vector>
 
+#include "apps/HeadlessReader.h"
 #include "backends/disk/DiskContent.h"
 #include "backends/disk/DiskRefusal.h"
+#include "backends/disk/MemoryDisk.h"
 #include "backends/disk/native/HostDisk.h"
 #include "editions/Editions.h"
 #include "platform/Cp437.h"
+#include "platform/ErrorReport.h"
 #include "platform/FileStore.h"
 #include "platform/KeyText.h"
 #include "platform/PlatformError.h"
 #include "state/LineTable.h"
-#include "tests/support/ProgramFixture.h"
 #include "tools/font/ConsoleFont.h"
 #include "tools/font/ScreenPicture.h"
 
@@ -88,14 +90,15 @@ std::string jsonStrings(const std::vector<std::string>& items, const char* separ
   return out + "]";
 }
 
-// The bytes of the disk's file of that name, found by the reader's own look-up (the name as
-// written first, then without regard to case); nothing when the reader would find none.
-std::optional<std::string> findOnDisk(const fs::path& disk, const std::string& name) {
+// The text the reader would read for `name`, found on the disk as the reader finds it; none
+// when the disk has no file of that name.
+std::optional<std::string> textOnDisk(const DiskFiles& disk, const std::string& name) {
+  FileStore files(memoryDisk(disk));
   try {
-    FileStore files(disk.string());
-    return files.readText(name, kLargestDisk);
-  } catch (const PlatformError&) {
-    return std::nullopt;
+    return files.readText(name);
+  } catch (const PlatformError& error) {
+    if (error.code() == ErrorCode::FileNotFound) return std::nullopt;
+    throw std::runtime_error(errorReportLine(error));
   }
 }
 
@@ -106,13 +109,10 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 }
 
 // The screens the reader waits on for a key, after typing `keys` from the title screen on.
-std::vector<ScreenModel> screensAfter(const Edition& edition, const fs::path& disk,
+// The disk is held in memory: nothing the run does reaches the folder it was read from.
+std::vector<ScreenModel> screensAfter(const Edition& edition, const DiskFiles& disk,
                                       const std::vector<KeyText>& keys) {
-  testing::ReaderFixture reader(edition);
-  for (const auto& entry : fs::directory_iterator(disk)) {
-    if (entry.is_regular_file())
-      fs::copy_file(entry.path(), reader.disk.path() / entry.path().filename());
-  }
+  HeadlessReader reader(edition, memoryDisk(disk));
   double at = 0;
   for (const KeyText& key : keys) reader.host.type(key, at += kKeyInterval);
   const int status = reader.run();
@@ -135,12 +135,12 @@ struct Text {
 
 // Every line of the text under `letter`, as the rows the viewer draws for it: the first page,
 // then the row that each Down brings in at the bottom of the window.
-Text takeText(const Edition& edition, const fs::path& disk, int entry, const std::string& title) {
+Text takeText(const Edition& edition, const DiskFiles& disk, int entry, const std::string& title) {
   Text text;
   text.letter = std::string(1, static_cast<char>('A' + entry));
   text.title = title;
   text.fileName = cp437ToUtf8(edition.contents[entry].fileName);
-  const auto file = findOnDisk(disk, edition.contents[entry].fileName);
+  const auto file = textOnDisk(disk, edition.contents[entry].fileName);
   const KeyText end = extendedKey(ScanCode::End);
   std::vector<KeyText> keys = {" ", end, text.letter};
   if (!file || file->empty()) {
@@ -269,7 +269,8 @@ int main(int argc, char** argv) {
     if (!fs::is_directory(options.disk))
       throw std::runtime_error(options.disk.string() + " is no folder");
     const auto font = screenshots::ConsoleFont::load(options.font);
-    const auto screens = screensAfter(edition, options.disk, {" ", extendedKey(ScanCode::End)});
+    const DiskFiles disk = folderFiles(options.disk);
+    const auto screens = screensAfter(edition, disk, {" ", extendedKey(ScanCode::End)});
     const ScreenModel& title = screens[0];
     const ScreenModel& menu = screens[2];
     fs::create_directories(options.out);
@@ -293,7 +294,7 @@ int main(int argc, char** argv) {
       const int k = entry % 11 + 1;
       const int column = entry < 11 ? 8 : 45;
       const Text text =
-          takeText(edition, options.disk, entry, rowText(menu, 2 * k + 2, column, column + 31));
+          takeText(edition, disk, entry, rowText(menu, 2 * k + 2, column, column + 31));
       if (entry) json += ",";
       json += "\n{\"letter\":" + jsonString(text.letter) + ",\"title\":" + jsonString(text.title) +
               ",\"file\":" + jsonString(text.fileName) +

@@ -85,9 +85,9 @@ function loadFont(path) {
   };
 }
 
-// The palette as platform/VgaPalette.h spells it.
+// The palette as backends/palette/VgaPalette.h spells it.
 function loadPalette() {
-  const source = readFileSync(join(sourceRoot, 'platform', 'VgaPalette.h'), 'utf8');
+  const source = readFileSync(join(sourceRoot, 'backends', 'palette', 'VgaPalette.h'), 'utf8');
   const colours = [...source.matchAll(/\{0x([0-9A-F]{2}), 0x([0-9A-F]{2}), 0x([0-9A-F]{2})\}/gi)]
     .map((m) => [parseInt(m[1], 16), parseInt(m[2], 16), parseInt(m[3], 16)]);
   assert.equal(colours.length, 16);
