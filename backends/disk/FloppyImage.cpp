@@ -46,8 +46,9 @@ SectorImage decodeImagingFormat(DiskKind kind, std::string_view file) {
 DiskFiles readFloppyImage(std::string_view bytes) {
   const DiskKind kind = diskKindOf(bytes);
   if (!isImagingFormat(kind)) return readFatImage(bytes);
-  SectorImage sectors = decodeImagingFormat(kind, bytes);
-  return readFatImage(sectors);
+  DiskBudget budget;
+  SectorImage sectors = decodeImagingFormat(kind, bytes, budget);
+  return readFatImage(sectors, budget);
 }
 
 }  // namespace brugnafo
