@@ -352,7 +352,8 @@ test('sound starts with the first key and the Sound box silences it, tones kept 
     assert.equal(await page.evaluate(() => window.brugnafo.audioState()), 'none');
     await openFolder(page, disk);
     await press(page, [' ', 'End', 'c']); // the first key starts the audio; C's text is missing
-    await page.waitForFunction(() => window.brugnafo.audioState() === 'running');
+    // The audio ran (from the page's record of its states: it may rest again by now).
+    await page.waitForFunction(() => window.brugnafo.audioStates.includes('running'));
     const heard = await page.evaluate(() => window.brugnafo.sounded);
     const alarm = oracle('issue10', [' ', 'End', 'c'], { deletions: [files[2]] }).tones;
     assert.ok(alarm.length > 0);
