@@ -402,7 +402,8 @@ TEST_P(HostileDiskTest, IsRefusedWithStatusTwoAndNothingWritten) {
   EXPECT_EQ(fixtures::namesOf(disks), std::vector<std::string>{GetParam().file});
 }
 
-// Neither is read at all: a file over the bound, and a pipe, which a read would wait on.
+// None is read at all: a file over the bound, a folder of too many entries, and a pipe, which a
+// read would wait on.
 TEST(DiskBoundsTest, AFileTooLargeAndAPipeAreRefusedAtOnce) {
   ScratchDirectory dir;
   const fs::path large = dir.path() / "grande.img";
@@ -410,8 +411,14 @@ TEST(DiskBoundsTest, AFileTooLargeAndAPipeAreRefusedAtOnce) {
   fs::resize_file(large, (std::uintmax_t{64} << 20) + 1);  // sparse: nothing is written
   const fs::path pipe = dir.path() / "tubo";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // A folder of one entry more than the bound, counted when it is opened.
+  const fs::path crowded = dir.path() / "affollata";
+  fs::create_directories(crowded);
+  for (int n = 0; n <= 16384; ++n) fixtures::writeBytes(crowded / ("F" + std::to_string(n)), "");
   const std::vector<std::pair<fs::path, std::string>> cases = {
       {large, "'" + large.string() + "' is too large for a disk: over 64 MiB"},
+      {crowded,
+       "cannot read the folder '" + crowded.string() + "': it holds more than 16384 entries"},
       {pipe, "'" + pipe.string() + "' is neither a folder, a floppy image nor an archive"},
   };
   for (const auto& [disk, complaint] : cases) {

@@ -166,6 +166,19 @@ TEST(ArchiveFilesTest, HostileArchivesAreRefused) {
   }
 }
 
+// A zip cut in the central directory that follows its files is read from the start: every file
+// has come whole. Cut in a file's bytes it is refused.
+TEST(ArchiveFilesTest, AZipCutAfterItsFileDataIsReadWhole) {
+  ScratchDirectory dir;
+  const std::string whole =
+      testing::fileBytes(testing::makeArchive(dir.path() / "whole.zip", kIssue10, "zip"));
+  const std::size_t index = whole.find("PK\x01\x02");
+  ASSERT_NE(index, std::string::npos);
+  EXPECT_EQ(asMap(readArchive(whole.substr(0, index + 30))), testing::filesOf(kIssue10));
+  EXPECT_EQ(refusalOf(whole.substr(0, index - 10)).rfind("the archive is damaged or cut short", 0),
+            0u);
+}
+
 // Names that are no file name anywhere are refused in every format that can carry them; two
 // entries of one name give the first, as on every other kind of disk.
 TEST(ArchiveFilesTest, ControlBytesInANameAreRefusedAndTheFirstOfTwoNamesStands) {

@@ -30,12 +30,17 @@ async function assertShows(page, edition, keys = kKeys, disk = undefined) {
 }
 
 // Chooses a folder and waits until the page has either started it or said why not.
+// Waits for the choice's own outcome: a new start, or a message other than the one before
+// (an earlier choice's) and other than the "Apro ..." of the reading.
 async function chooseFolder(page, dir) {
   const input = await page.$('#folder');
-  const before = await page.evaluate(() => window.brugnafo.starts);
+  const before = await page.evaluate(() => [window.brugnafo.starts,
+    document.getElementById('disk-message').textContent]);
   await input.uploadFile(dir);
-  await page.waitForFunction((starts) => window.brugnafo.starts > starts ||
-    document.getElementById('disk-message').textContent !== '', { timeout: 10000 }, before);
+  await page.waitForFunction(([starts, told]) => {
+    const text = document.getElementById('disk-message').textContent;
+    return window.brugnafo.starts > starts || (text !== told && text !== '' && !/^Apro /.test(text));
+  }, { timeout: 10000 }, before);
   await page.evaluate(() => window.brugnafo.whenIdle());
 }
 
@@ -260,6 +265,42 @@ test('the last choice wins, and each new choice frees the one before', async () 
   const folders = await page.evaluate(() => window.brugnafo.folders());
   assert.equal(folders.filter((name) => name.startsWith('folder')).length, 1, folders.join(' '));
   await page.close();
+});
+
+test('a file larger than any disk, or a folder of more entries than one, is refused unread', async () => {
+  const scratch = mkdtempSync(join(tmpdir(), 'brugnafo-web-large-'));
+  try {
+    const large = join(scratch, 'enorme.img');
+    writeFileSync(large, '');
+    truncateSync(large, 64 * 1024 * 1024 + 1); // sparse: nothing is written
+    const crowded = join(scratch, 'affollata');
+    mkdirSync(crowded);
+    writeFileSync(join(crowded, '00'), 'testo\r\n');
+    for (let n = 0; n < 16384; ++n) writeFileSync(join(crowded, `F${n}`), '');
+    const page = await openReader(session, 'issue10');
+    await page.evaluate(() => {
+      window.bytesRead = 0;
+      const read = Blob.prototype.arrayBuffer;
+      Blob.prototype.arrayBuffer = async function () {
+        const bytes = await read.call(this);
+        window.bytesRead += bytes.byteLength;
+        return bytes;
+      };
+    });
+    await chooseFile(page, large);
+    assert.equal(await message(page),
+      'enorme.img è troppo grande per un dischetto: più di 64 MB; il dischetto resta quello di prima.');
+    await chooseFolder(page, crowded);
+    assert.equal(await message(page),
+      'affollata ha più di 16384 file, più di un dischetto: il dischetto resta quello di prima.');
+    assert.equal(await page.evaluate(() => window.bytesRead), 0, 'nothing of either is read');
+    assert.equal(await page.evaluate(() => window.brugnafo.starts), 1, 'the disk before stays');
+    assert.deepEqual(await page.evaluate(() => window.brugnafo.folders()), ['disk']);
+    await assertShows(page, 'issue10');
+    await page.close();
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
+  }
 });
 
 test('texts with form feeds and with bare line feeds scroll as in the native reader', async () => {
