@@ -215,8 +215,18 @@ DiskFiles readArchive(std::string_view bytes) {
   std::string imagePath, imageRefusal, imageKind;
   std::string path;
   while (struct archive_entry* entry = unpacking.nextEntry(path)) {
-    if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr) {
-      continue;  // folders, links and devices hold no text
+    if (archive_entry_filetype(entry) != AE_IFREG) continue;  // folders, links, devices
+    if (const char* linked = archive_entry_hardlink(entry)) {
+      // A hard link holds no text of its own. In cpio's newc format it carries the bytes of the
+      // file it links to, whose own entry came first and empty: they are that file's.
+      const auto target = std::find_if(files.begin(), files.end(), [&](const DiskEntry& file) {
+        return file.path == linked || "./" + file.path == linked;
+      });
+      if (target == files.end() || !target->bytes.empty()) continue;
+      if (archive_entry_is_encrypted(entry)) throw DiskRefusal(encrypted(path));
+      while (unpacking.nextPiece(entry, path, target->bytes)) {
+      }
+      continue;
     }
     const std::string clean = cleanPath(path);
     if (archive_entry_is_encrypted(entry)) throw DiskRefusal(encrypted(path));
