@@ -1,5 +1,5 @@
-// Loads libasound with dlopen when the first tone is due, and gives the sound back end its functions.
-// SPDX-License-Identifier: GPL-2.0-or-later
+// Loads libasound with dlopen when the first tone is due, and gives the sound back end its
+// functions. SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/sound/AlsaLibrary.h"
 
 #include <alsa/asoundlib.h>
@@ -73,25 +73,37 @@ bool load(const char* name, AlsaFunctions& f, std::string& failure) {
     return false;
   }
   bool all = true;
-  all &= find(handle, "snd_lib_error_set_handler", "ALSA_0.9", f.snd_lib_error_set_handler, failure);
+  all &=
+      find(handle, "snd_lib_error_set_handler", "ALSA_0.9", f.snd_lib_error_set_handler, failure);
   all &= find(handle, "snd_pcm_open", "ALSA_0.9", f.snd_pcm_open, failure);
   all &= find(handle, "snd_pcm_close", "ALSA_0.9", f.snd_pcm_close, failure);
   all &= find(handle, "snd_pcm_drop", "ALSA_0.9", f.snd_pcm_drop, failure);
   all &= find(handle, "snd_pcm_hw_params_sizeof", "ALSA_0.9", f.snd_pcm_hw_params_sizeof, failure);
   all &= find(handle, "snd_pcm_hw_params_any", "ALSA_0.9", f.snd_pcm_hw_params_any, failure);
-  all &= find(handle, "snd_pcm_hw_params_set_access", "ALSA_0.9", f.snd_pcm_hw_params_set_access, failure);
-  all &= find(handle, "snd_pcm_hw_params_set_format", "ALSA_0.9", f.snd_pcm_hw_params_set_format, failure);
-  all &= find(handle, "snd_pcm_hw_params_set_channels_near", "ALSA_0.9.0rc4", f.snd_pcm_hw_params_set_channels_near, failure);
-  all &= find(handle, "snd_pcm_hw_params_set_rate_near", "ALSA_0.9.0rc4", f.snd_pcm_hw_params_set_rate_near, failure);
-  all &= find(handle, "snd_pcm_hw_params_set_period_size_near", "ALSA_0.9.0rc4", f.snd_pcm_hw_params_set_period_size_near, failure);
-  all &= find(handle, "snd_pcm_hw_params_set_buffer_size_near", "ALSA_0.9.0rc4", f.snd_pcm_hw_params_set_buffer_size_near, failure);
+  all &= find(handle, "snd_pcm_hw_params_set_access", "ALSA_0.9", f.snd_pcm_hw_params_set_access,
+              failure);
+  all &= find(handle, "snd_pcm_hw_params_set_format", "ALSA_0.9", f.snd_pcm_hw_params_set_format,
+              failure);
+  all &= find(handle, "snd_pcm_hw_params_set_channels_near", "ALSA_0.9.0rc4",
+              f.snd_pcm_hw_params_set_channels_near, failure);
+  all &= find(handle, "snd_pcm_hw_params_set_rate_near", "ALSA_0.9.0rc4",
+              f.snd_pcm_hw_params_set_rate_near, failure);
+  all &= find(handle, "snd_pcm_hw_params_set_period_size_near", "ALSA_0.9.0rc4",
+              f.snd_pcm_hw_params_set_period_size_near, failure);
+  all &= find(handle, "snd_pcm_hw_params_set_buffer_size_near", "ALSA_0.9.0rc4",
+              f.snd_pcm_hw_params_set_buffer_size_near, failure);
   all &= find(handle, "snd_pcm_hw_params", "ALSA_0.9", f.snd_pcm_hw_params, failure);
-  all &= find(handle, "snd_pcm_hw_params_get_period_size", "ALSA_0.9.0rc4", f.snd_pcm_hw_params_get_period_size, failure);
-  all &= find(handle, "snd_pcm_hw_params_get_buffer_size", "ALSA_0.9.0rc4", f.snd_pcm_hw_params_get_buffer_size, failure);
+  all &= find(handle, "snd_pcm_hw_params_get_period_size", "ALSA_0.9.0rc4",
+              f.snd_pcm_hw_params_get_period_size, failure);
+  all &= find(handle, "snd_pcm_hw_params_get_buffer_size", "ALSA_0.9.0rc4",
+              f.snd_pcm_hw_params_get_buffer_size, failure);
   all &= find(handle, "snd_pcm_sw_params_sizeof", "ALSA_0.9", f.snd_pcm_sw_params_sizeof, failure);
-  all &= find(handle, "snd_pcm_sw_params_current", "ALSA_0.9", f.snd_pcm_sw_params_current, failure);
-  all &= find(handle, "snd_pcm_sw_params_set_start_threshold", "ALSA_0.9", f.snd_pcm_sw_params_set_start_threshold, failure);
-  all &= find(handle, "snd_pcm_sw_params_set_avail_min", "ALSA_0.9", f.snd_pcm_sw_params_set_avail_min, failure);
+  all &=
+      find(handle, "snd_pcm_sw_params_current", "ALSA_0.9", f.snd_pcm_sw_params_current, failure);
+  all &= find(handle, "snd_pcm_sw_params_set_start_threshold", "ALSA_0.9",
+              f.snd_pcm_sw_params_set_start_threshold, failure);
+  all &= find(handle, "snd_pcm_sw_params_set_avail_min", "ALSA_0.9",
+              f.snd_pcm_sw_params_set_avail_min, failure);
   all &= find(handle, "snd_pcm_sw_params", "ALSA_0.9", f.snd_pcm_sw_params, failure);
   all &= find(handle, "snd_pcm_prepare", "ALSA_0.9", f.snd_pcm_prepare, failure);
   all &= find(handle, "snd_pcm_avail", "ALSA_0.9", f.snd_pcm_avail, failure);
@@ -163,27 +175,34 @@ int snd_pcm_hw_params_any(snd_pcm_t* pcm, snd_pcm_hw_params_t* params) {
   return alsaFunction(&AlsaFunctions::snd_pcm_hw_params_any)(pcm, params);
 }
 
-int snd_pcm_hw_params_set_access(snd_pcm_t* pcm, snd_pcm_hw_params_t* params, snd_pcm_access_t access) {
+int snd_pcm_hw_params_set_access(snd_pcm_t* pcm, snd_pcm_hw_params_t* params,
+                                 snd_pcm_access_t access) {
   return alsaFunction(&AlsaFunctions::snd_pcm_hw_params_set_access)(pcm, params, access);
 }
 
-int snd_pcm_hw_params_set_format(snd_pcm_t* pcm, snd_pcm_hw_params_t* params, snd_pcm_format_t val) {
+int snd_pcm_hw_params_set_format(snd_pcm_t* pcm, snd_pcm_hw_params_t* params,
+                                 snd_pcm_format_t val) {
   return alsaFunction(&AlsaFunctions::snd_pcm_hw_params_set_format)(pcm, params, val);
 }
 
-int snd_pcm_hw_params_set_channels_near(snd_pcm_t* pcm, snd_pcm_hw_params_t* params, unsigned int* val) {
+int snd_pcm_hw_params_set_channels_near(snd_pcm_t* pcm, snd_pcm_hw_params_t* params,
+                                        unsigned int* val) {
   return alsaFunction(&AlsaFunctions::snd_pcm_hw_params_set_channels_near)(pcm, params, val);
 }
 
-int snd_pcm_hw_params_set_rate_near(snd_pcm_t* pcm, snd_pcm_hw_params_t* params, unsigned int* val, int* dir) {
+int snd_pcm_hw_params_set_rate_near(snd_pcm_t* pcm, snd_pcm_hw_params_t* params, unsigned int* val,
+                                    int* dir) {
   return alsaFunction(&AlsaFunctions::snd_pcm_hw_params_set_rate_near)(pcm, params, val, dir);
 }
 
-int snd_pcm_hw_params_set_period_size_near(snd_pcm_t* pcm, snd_pcm_hw_params_t* params, snd_pcm_uframes_t* val, int* dir) {
-  return alsaFunction(&AlsaFunctions::snd_pcm_hw_params_set_period_size_near)(pcm, params, val, dir);
+int snd_pcm_hw_params_set_period_size_near(snd_pcm_t* pcm, snd_pcm_hw_params_t* params,
+                                           snd_pcm_uframes_t* val, int* dir) {
+  return alsaFunction(&AlsaFunctions::snd_pcm_hw_params_set_period_size_near)(pcm, params, val,
+                                                                              dir);
 }
 
-int snd_pcm_hw_params_set_buffer_size_near(snd_pcm_t* pcm, snd_pcm_hw_params_t* params, snd_pcm_uframes_t* val) {
+int snd_pcm_hw_params_set_buffer_size_near(snd_pcm_t* pcm, snd_pcm_hw_params_t* params,
+                                           snd_pcm_uframes_t* val) {
   return alsaFunction(&AlsaFunctions::snd_pcm_hw_params_set_buffer_size_near)(pcm, params, val);
 }
 
@@ -191,7 +210,8 @@ int snd_pcm_hw_params(snd_pcm_t* pcm, snd_pcm_hw_params_t* params) {
   return alsaFunction(&AlsaFunctions::snd_pcm_hw_params)(pcm, params);
 }
 
-int snd_pcm_hw_params_get_period_size(const snd_pcm_hw_params_t* params, snd_pcm_uframes_t* frames, int* dir) {
+int snd_pcm_hw_params_get_period_size(const snd_pcm_hw_params_t* params, snd_pcm_uframes_t* frames,
+                                      int* dir) {
   return alsaFunction(&AlsaFunctions::snd_pcm_hw_params_get_period_size)(params, frames, dir);
 }
 
@@ -207,11 +227,13 @@ int snd_pcm_sw_params_current(snd_pcm_t* pcm, snd_pcm_sw_params_t* params) {
   return alsaFunction(&AlsaFunctions::snd_pcm_sw_params_current)(pcm, params);
 }
 
-int snd_pcm_sw_params_set_start_threshold(snd_pcm_t* pcm, snd_pcm_sw_params_t* params, snd_pcm_uframes_t val) {
+int snd_pcm_sw_params_set_start_threshold(snd_pcm_t* pcm, snd_pcm_sw_params_t* params,
+                                          snd_pcm_uframes_t val) {
   return alsaFunction(&AlsaFunctions::snd_pcm_sw_params_set_start_threshold)(pcm, params, val);
 }
 
-int snd_pcm_sw_params_set_avail_min(snd_pcm_t* pcm, snd_pcm_sw_params_t* params, snd_pcm_uframes_t val) {
+int snd_pcm_sw_params_set_avail_min(snd_pcm_t* pcm, snd_pcm_sw_params_t* params,
+                                    snd_pcm_uframes_t val) {
   return alsaFunction(&AlsaFunctions::snd_pcm_sw_params_set_avail_min)(pcm, params, val);
 }
 

@@ -300,14 +300,10 @@ TEST_F(SoundSettings, ChooseAlsaOnlyWhenOnAndTheDeviceOpensAtTheFirstTone) {
     bool alsa;      // after the first tone
   };
   const Case cases[] = {
-      {std::nullopt, "null", true, true},
-      {"on", "null", true, true},
-      {"off", "null", false, false},
-      {"OFF", "null", false, false},
-      {"oFf", "null", false, false},
-      {"of", "null", true, true},
-      {"offf", "null", true, true},
-      {std::nullopt, kMissingDevice, true, false},
+      {std::nullopt, "null", true, true}, {"on", "null", true, true},
+      {"off", "null", false, false},      {"OFF", "null", false, false},
+      {"oFf", "null", false, false},      {"of", "null", true, true},
+      {"offf", "null", true, true},       {std::nullopt, kMissingDevice, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sound.value_or("(unset)") + ", " + *c.device);

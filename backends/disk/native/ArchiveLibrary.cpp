@@ -86,24 +86,40 @@ bool load(const char* name, ArchiveFunctions& f, std::string& failure) {
   all &= find(handle, "archive_error_string", f.archive_error_string, failure);
   all &= find(handle, "archive_read_new", f.archive_read_new, failure);
   all &= find(handle, "archive_read_free", f.archive_read_free, failure);
-  all &= find(handle, "archive_read_support_format_zip", f.archive_read_support_format_zip, failure);
-  all &= find(handle, "archive_read_support_format_7zip", f.archive_read_support_format_7zip, failure);
-  all &= find(handle, "archive_read_support_format_lha", f.archive_read_support_format_lha, failure);
-  all &= find(handle, "archive_read_support_format_rar", f.archive_read_support_format_rar, failure);
-  all &= find(handle, "archive_read_support_format_rar5", f.archive_read_support_format_rar5, failure);
-  all &= find(handle, "archive_read_support_format_tar", f.archive_read_support_format_tar, failure);
-  all &= find(handle, "archive_read_support_format_cab", f.archive_read_support_format_cab, failure);
-  all &= find(handle, "archive_read_support_format_iso9660", f.archive_read_support_format_iso9660, failure);
-  all &= find(handle, "archive_read_support_format_cpio", f.archive_read_support_format_cpio, failure);
+  all &=
+      find(handle, "archive_read_support_format_zip", f.archive_read_support_format_zip, failure);
+  all &=
+      find(handle, "archive_read_support_format_7zip", f.archive_read_support_format_7zip, failure);
+  all &=
+      find(handle, "archive_read_support_format_lha", f.archive_read_support_format_lha, failure);
+  all &=
+      find(handle, "archive_read_support_format_rar", f.archive_read_support_format_rar, failure);
+  all &=
+      find(handle, "archive_read_support_format_rar5", f.archive_read_support_format_rar5, failure);
+  all &=
+      find(handle, "archive_read_support_format_tar", f.archive_read_support_format_tar, failure);
+  all &=
+      find(handle, "archive_read_support_format_cab", f.archive_read_support_format_cab, failure);
+  all &= find(handle, "archive_read_support_format_iso9660", f.archive_read_support_format_iso9660,
+              failure);
+  all &=
+      find(handle, "archive_read_support_format_cpio", f.archive_read_support_format_cpio, failure);
   all &= find(handle, "archive_read_support_format_ar", f.archive_read_support_format_ar, failure);
-  all &= find(handle, "archive_read_support_format_xar", f.archive_read_support_format_xar, failure);
-  all &= find(handle, "archive_read_support_filter_gzip", f.archive_read_support_filter_gzip, failure);
-  all &= find(handle, "archive_read_support_filter_bzip2", f.archive_read_support_filter_bzip2, failure);
+  all &=
+      find(handle, "archive_read_support_format_xar", f.archive_read_support_format_xar, failure);
+  all &=
+      find(handle, "archive_read_support_filter_gzip", f.archive_read_support_filter_gzip, failure);
+  all &= find(handle, "archive_read_support_filter_bzip2", f.archive_read_support_filter_bzip2,
+              failure);
   all &= find(handle, "archive_read_support_filter_xz", f.archive_read_support_filter_xz, failure);
-  all &= find(handle, "archive_read_support_filter_lzma", f.archive_read_support_filter_lzma, failure);
-  all &= find(handle, "archive_read_support_filter_zstd", f.archive_read_support_filter_zstd, failure);
-  all &= find(handle, "archive_read_support_filter_compress", f.archive_read_support_filter_compress, failure);
-  all &= find(handle, "archive_read_support_filter_lzip", f.archive_read_support_filter_lzip, failure);
+  all &=
+      find(handle, "archive_read_support_filter_lzma", f.archive_read_support_filter_lzma, failure);
+  all &=
+      find(handle, "archive_read_support_filter_zstd", f.archive_read_support_filter_zstd, failure);
+  all &= find(handle, "archive_read_support_filter_compress",
+              f.archive_read_support_filter_compress, failure);
+  all &=
+      find(handle, "archive_read_support_filter_lzip", f.archive_read_support_filter_lzip, failure);
   all &= find(handle, "archive_read_open_memory", f.archive_read_open_memory, failure);
   all &= find(handle, "archive_read_next_header", f.archive_read_next_header, failure);
   all &= find(handle, "archive_read_data_block", f.archive_read_data_block, failure);
@@ -245,7 +261,8 @@ int archive_read_next_header(struct archive* a, struct archive_entry** entry) {
   return libraryFunction(&ArchiveFunctions::archive_read_next_header)(a, entry);
 }
 
-int archive_read_data_block(struct archive* a, const void** piece, size_t* size, la_int64_t* offset) {
+int archive_read_data_block(struct archive* a, const void** piece, size_t* size,
+                            la_int64_t* offset) {
   return libraryFunction(&ArchiveFunctions::archive_read_data_block)(a, piece, size, offset);
 }
 
