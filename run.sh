@@ -80,10 +80,12 @@ if [ "$edition" = issue8 ]; then
   printer="${BRUGNAFO_PRINTER:-}"
   if { [ -z "$printer" ] && [ ! -e /dev/lp0 ]; } || [ "$printer" = cups ] || [ "${printer:0:5}" = cups: ]; then
     if ! print_service_answers; then
+      as_root=""  # root runs the commands as they are, anyone else through sudo
+      [ "$(id -u)" = 0 ] || as_root="sudo "
       if command -v cupsd >/dev/null || [ -x /usr/sbin/cupsd ]; then
-        fix="start it: sudo service cups start (with systemd: sudo systemctl start cups)"
+        fix="start it: ${as_root}service cups start (with systemd: ${as_root}systemctl start cups)"
       else
-        fix="install and start it: sudo apt-get install cups; sudo service cups start"
+        fix="install and start it: ${as_root}apt-get install cups; ${as_root}service cups start"
       fi
       echo "$0: note: issue8 prints through the print service (CUPS), which is not running, so P" \
         "cannot print; $fix; or set BRUGNAFO_PRINTER (README, \"Printing\"; man issue8)" >&2

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/DiskFiles.h"
+#include "backends/disk/DiskBudget.h"
+#include "backends/disk/DiskFiles.h"
 
 namespace brugnafo {
 
@@ -22,7 +23,7 @@ DiskKind diskKindOf(std::string_view head, std::uint64_t size);
 inline constexpr std::size_t kHeadBytes = 64 * 1024;
 
 // The largest disk read into memory, and the most its files may unpack to.
-inline constexpr std::uint64_t kLargestDisk = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t kLargestDisk = kDiskBounds.fileBytes;
 
 // A file of an image or archive with its folders, separated by '/'.
 struct DiskEntry {
@@ -31,7 +32,8 @@ struct DiskEntry {
 };
 
 // The files of the folder that holds the magazine: the top folder's, or, while every file lies
-// in one and the same sub-folder, that sub-folder's. Files in deeper folders are left out.
+// in one and the same sub-folder, that sub-folder's. Files in deeper folders are left out, and
+// so is a file spelt exactly as one before it in `entries` (the disk's own order).
 DiskFiles magazineFolder(std::vector<DiskEntry> entries);
 
 }  // namespace brugnafo

@@ -1,4 +1,4 @@
-// A folder on the host as the reader's disk, through one directory descriptor (POSIX).
+// A folder on the host as the reader's disk, opened afresh for each look (POSIX).
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/disk/FolderDisk.h"
 
@@ -13,7 +13,6 @@
 #include <new>
 
 #include "platform/FileErrors.h"
-#include "platform/FileStore.h"
 #include "platform/PlatformError.h"
 
 namespace brugnafo {
@@ -40,20 +39,42 @@ class Descriptor {
   int fd_;
 };
 
+// The folder, open for one look: names inside it are looked up through this descriptor, so a
+// look never strays into another folder half-way. Closed at once, so that between looks, and so
+// while a screen waits for a key, nothing holds the disk and it can be unmounted.
+class OpenFolder {
+ public:
+  explicit OpenFolder(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), error_(errno) {}
+  ~OpenFolder() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  bool isOpen() const { return fd_ >= 0; }
+  int get() const { return fd_; }
+  // Raises the error of an opening that failed: a folder that is gone is "Path not found".
+  void raiseIfClosed(const char* operation, const std::string& path) const {
+    if (fd_ < 0) raiseFileError(error_ == ENOENT ? ENOTDIR : error_, operation, path);
+  }
+
+ private:
+  int fd_;
+  int error_;
+};
+
 class FolderDisk final : public Disk {
  public:
-  explicit FolderDisk(const std::string& path) {
-    directoryFd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directoryFd_ < 0) raiseFileError(errno == ENOENT ? ENOTDIR : errno, "FileStore", path);
+  explicit FolderDisk(const std::string& path) : path_(path) {
+    OpenFolder(path_).raiseIfClosed("FileStore", path_);
   }
-  ~FolderDisk() override {
-    release();
-    ::close(directoryFd_);
-  }
+  ~FolderDisk() override { release(); }
 
   std::vector<std::string> names() override {
     std::vector<std::string> found;
-    const int fd = ::openat(directoryFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const OpenFolder folderFd(path_);
+    if (!folderFd.isOpen()) return found;
+    const int fd = ::openat(folderFd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return found;
     DIR* folder = ::fdopendir(fd);
     if (folder == nullptr) {
@@ -75,27 +96,32 @@ class FolderDisk final : public Disk {
   }
 
   bool has(const std::string& name) override {
+    const OpenFolder folder(path_);
     struct stat entry {};
-    return ::fstatat(directoryFd_, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+    return folder.isOpen() &&
+           ::fstatat(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
   }
 
   std::uint64_t probe(const std::string& name) override {
     release();
+    const OpenFolder folder(path_);
+    folder.raiseIfClosed("probeLength", name);
+    const int at = folder.get();
     for (int attempt = 0; attempt < 2; ++attempt) {
-      int fd = openExisting(name, O_RDWR, "probeLength");
-      if (fd < 0 && refusesWriting(-fd)) fd = openExisting(name, O_RDONLY, "probeLength");
+      int fd = openExisting(at, name, O_RDWR, "probeLength");
+      if (fd < 0 && refusesWriting(-fd)) {
+        fd = openExisting(at, name, O_RDONLY, "probeLength");
+      }
       if (fd >= 0) return hold(fd);
       if (fd != -ENOENT) raiseFileError(-fd, "probeLength", name);
       // Missing: created empty in the folder itself, never through a link.
-      fd = ::openat(directoryFd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags,
-                    0666);
+      fd = ::openat(at, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666);
       if (fd >= 0) return hold(fd);
       if (errno != EEXIST) raiseFileError(errno, "probeLength", name);
       // The name exists after all: a link to nothing is a missing text, anything else was made
       // meanwhile and is looked at once more.
       struct stat link {};
-      if (::fstatat(directoryFd_, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISLNK(link.st_mode)) {
+      if (::fstatat(at, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)) {
         return 0;
       }
     }
@@ -109,7 +135,12 @@ class FolderDisk final : public Disk {
 
   std::string readFile(const std::string& name, const char* operation,
                        std::uint64_t most) override {
-    const int opened = openExisting(name, O_RDONLY, operation);
+    int opened = -1;
+    {
+      const OpenFolder folder(path_);
+      folder.raiseIfClosed(operation, name);
+      opened = openExisting(folder.get(), name, O_RDONLY, operation);
+    }
     if (opened < 0) raiseFileError(-opened, operation, name);
     const Descriptor fd(opened);
     struct stat info {};
@@ -144,12 +175,12 @@ class FolderDisk final : public Disk {
   // the open, so a device, a pipe or a folder is never opened, and checked again on the open
   // file in case the name was changed in between. -errno when the name is missing or the open
   // is refused.
-  int openExisting(const std::string& name, int access, const char* operation) {
+  static int openExisting(int folder, const std::string& name, int access, const char* operation) {
     struct stat named {};
-    if (::fstatat(directoryFd_, name.c_str(), &named, 0) != 0) return -errno;
+    if (::fstatat(folder, name.c_str(), &named, 0) != 0) return -errno;
     if (!S_ISREG(named.st_mode))
       raisePlatformError(ErrorCode::PathFileAccessError, operation, name);
-    const int fd = ::openat(directoryFd_, name.c_str(), access | kOpenFlags);
+    const int fd = ::openat(folder, name.c_str(), access | kOpenFlags);
     if (fd < 0) return -errno;
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
@@ -167,7 +198,7 @@ class FolderDisk final : public Disk {
     return static_cast<std::uint64_t>(info.st_size);
   }
 
-  int directoryFd_ = -1;
+  std::string path_;
   int heldFd_ = -1;
 };
 
@@ -176,9 +207,5 @@ class FolderDisk final : public Disk {
 std::unique_ptr<Disk> folderDisk(const std::string& path) {
   return std::make_unique<FolderDisk>(path);
 }
-
-// The folder constructor of FileStore lives with the folder back end, so the portable core
-// holds no host call and a program that reads a folder links this back end.
-FileStore::FileStore(const std::string& directory) : FileStore(folderDisk(directory)) {}
 
 }  // namespace brugnafo

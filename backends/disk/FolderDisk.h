@@ -9,8 +9,9 @@
 
 namespace brugnafo {
 
-// Opens the folder `path` once and looks every name up in it; raises error 76 "Path not found"
-// (or the folder's own error) when it cannot be opened as a folder.
+// Looks every name up in the folder `path`, opened for each look and closed again, so no
+// descriptor of it is held in between; raises error 76 "Path not found" (or the folder's own
+// error) when it cannot be opened as a folder.
 std::unique_ptr<Disk> folderDisk(const std::string& path);
 
 }  // namespace brugnafo

@@ -159,11 +159,10 @@ void TerminalHost::restore(const ScreenModel& screen, std::span<const RowShift> 
   try {
     applySignalNotes();
     out = std::move(pendingOutput_);
-    // Leaving the alternate screen hides at once whatever a last frame would draw on it.
-    if (capabilities_.enterAltScreen.empty()) {
-      if (fitsScreen(size_)) out += renderer_.render(screen, unshown);
-      if (!fitsScreen(size_) && !noticeShown_) out += sizeNoticeFrame(size_);
-    }
+    // The last frame is drawn even where the alternate screen is left next: a terminal that
+    // keeps one screen only shows it, and the lines below then follow it.
+    if (fitsScreen(size_)) out += renderer_.render(screen, unshown);
+    if (!fitsScreen(size_) && !noticeShown_) out += sizeNoticeFrame(size_);
     out += givingBackBytes(screen, cursorRow);
   } catch (...) {
     // Out of memory while building the last frame: the settings are restored all the same.
@@ -196,9 +195,11 @@ std::string TerminalHost::givingBackBytes(const ScreenModel& screen, int cursorR
 }
 
 // Off the alternate screen, the last screen's rows go onto the normal one below what the user
-// had there, and the shell goes on under them.
+// had there, and the shell goes on under them. The cursor goes home first: a terminal that
+// keeps one screen ignores the switch, and the rows then fall on themselves.
 std::string TerminalHost::altScreenHead() const {
-  return (renderer_.regionMayBeSet() ? "\x1b[r\x1b[0m" : "\x1b[0m") + capabilities_.leaveAltScreen;
+  return (renderer_.regionMayBeSet() ? "\x1b[r\x1b[0m\x1b[H" : "\x1b[0m\x1b[H") +
+         capabilities_.leaveAltScreen;
 }
 
 int TerminalHost::lineWidth() const noexcept {

@@ -37,8 +37,9 @@ namespace brugnafo {
 //    last screen's rows as lines on the normal screen, the cursor shown). Only the lines of
 //    rows the frame changed are made again (ScreenLines). The signal handlers hold a copy, so
 //    an ending signal writes them without building anything.
-// 4. restore() at the end writes a last frame (none when it leaves the alternate screen, which
-//    would hide it at once) and the same bytes, then the saved settings.
+// 4. restore() at the end writes a last frame, also when it leaves the alternate screen next
+//    (a terminal that keeps one screen shows only that frame), and the same bytes, then the
+//    saved settings.
 //
 // When the terminal is gone (end of input, hang-up, a failed write) ended() says so and the
 // calls do nothing from then on.

@@ -98,7 +98,8 @@ PtyTerminal::PtyTerminal(TerminalOptions options) : options_(std::move(options))
     return c;
   }();
   vterm_screen_set_callbacks(screen_, &callbacks, this);
-  vterm_screen_enable_altscreen(screen_, 1);  // as xterm: smcup and rmcup switch screens
+  // As xterm: smcup and rmcup switch screens (unless the options keep one screen).
+  vterm_screen_enable_altscreen(screen_, options_.altScreen ? 1 : 0);
   // Bold shows bright, as on xterm and the Linux console.
   vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 1);
   vterm_screen_reset(screen_, 1);
@@ -199,9 +200,51 @@ void PtyTerminal::showShellOutput(std::string_view bytes) {
   vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
+namespace {
+
+// The switches to the alternate screen and back (DEC private modes 47, 1047 and 1049).
+constexpr std::string_view kScreenSwitches[] = {"\x1b[?1049h", "\x1b[?1049l", "\x1b[?1047h",
+                                                "\x1b[?1047l", "\x1b[?47h",   "\x1b[?47l"};
+
+// `bytes` without the screen switches; a tail that may begin one is left in `bytes`.
+std::string withoutScreenSwitches(std::string& bytes) {
+  std::string shown;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (bytes[at] != '\x1b') {
+      shown += bytes[at++];
+      continue;
+    }
+    const std::string_view rest = std::string_view(bytes).substr(at);
+    bool dropped = false;
+    bool maybe = false;
+    for (std::string_view sequence : kScreenSwitches) {
+      if (rest.substr(0, sequence.size()) == sequence) {
+        at += sequence.size();
+        dropped = true;
+        break;
+      }
+      if (rest.size() < sequence.size() && sequence.substr(0, rest.size()) == rest) maybe = true;
+    }
+    if (dropped) continue;
+    if (maybe) break;
+    shown += bytes[at++];
+  }
+  bytes.erase(0, at);
+  return shown;
+}
+
+}  // namespace
+
 void PtyTerminal::feed(const char* bytes, std::size_t length) {
   output_.append(bytes, length);
-  vterm_input_write(vt_, bytes, length);
+  if (options_.altScreen) {
+    vterm_input_write(vt_, bytes, length);
+    return;
+  }
+  heldBack_.append(bytes, length);
+  const std::string shown = withoutScreenSwitches(heldBack_);
+  vterm_input_write(vt_, shown.data(), shown.size());
 }
 
 // Reads what the program has written, waiting up to `timeoutSeconds` for the first byte.

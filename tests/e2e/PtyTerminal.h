@@ -29,6 +29,10 @@ struct TerminalOptions {
   // false: the program runs in a session of its own, with the terminal only on its standard
   // input, output and error, so closing the terminal sends it no SIGHUP.
   bool controllingTerminal = true;
+  // false: the emulator keeps one screen and ignores the switches to the alternate screen and
+  // back altogether (no cursor saved or restored by them), as GNU screen does by default
+  // (altscreen off).
+  bool altScreen = true;
 };
 
 // One cell as the emulator shows it.
@@ -131,6 +135,7 @@ class PtyTerminal {
   bool cursorVisible_ = true;
   bool altScreen_ = false;
   std::string output_;
+  std::string heldBack_;  // output that may begin a screen switch, kept until it is told apart
 };
 
 }  // namespace brugnafo::e2e

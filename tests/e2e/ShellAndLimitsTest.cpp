@@ -129,19 +129,39 @@ TEST_P(ShellAndLimitsTest, TooLittleMemoryIsSaidPlainlyAndEndsWithStatusOne) {
   EXPECT_TRUE(started);
 }
 
-// With too few descriptors the message names what failed: four leave none for the terminal's
-// description or the signal pipe, five none for the pipe's second end.
+// With too few descriptors the message names what failed: four leave none for the signal
+// pipe's second end, so the reader says so and ends at once; with five it starts, and the first
+// file it looks at finds no descriptor left, which its error report says (the disk holds none
+// of its own between looks).
 TEST_P(ShellAndLimitsTest, TooFewFileDescriptorsAreSaidPlainlyAndEndWithStatusOne) {
   SKIP_UNDER_SANITIZERS();
-  for (const char* limit : {"--nofile=4", "--nofile=5"}) {
-    SCOPED_TRACE(limit);
+  struct Limit {
+    const char* option;
+    bool reportFirst;  // the error report on the screen, which a key ends
+    std::string said;
+  };
+  const Limit limits[] = {
+      {"--nofile=4", false, std::string(GetParam().name) + ": cannot "},
+      {"--nofile=5", true, "Too many files in probeLength"},
+  };
+  for (const Limit& limit : limits) {
+    SCOPED_TRACE(limit.option);
     PtyTerminal terminal;
-    startLimited(terminal, disk, limit, GetParam().path);
+    startLimited(terminal, disk, limit.option, GetParam().path);
+    if (limit.reportFirst) {
+      ASSERT_TRUE(terminal.waitFor([&] {
+        return shows(terminal, "Hit any key to return to system");
+      })) << screenOf(terminal);
+      EXPECT_TRUE(shows(terminal, limit.said)) << screenOf(terminal);
+      terminal.typeText("x");
+    }
     const auto status = terminal.waitExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
-    EXPECT_TRUE(shows(terminal, std::string(GetParam().name) + ": cannot ")) << screenOf(terminal);
-    EXPECT_TRUE(shows(terminal, ": Too many open files")) << screenOf(terminal);
+    EXPECT_TRUE(shows(terminal, limit.said)) << screenOf(terminal);
+    if (!limit.reportFirst) {
+      EXPECT_TRUE(shows(terminal, ": Too many open files")) << screenOf(terminal);
+    }
   }
 }
 

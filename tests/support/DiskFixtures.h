@@ -145,7 +145,8 @@ inline std::string bpbLess160Image(const fs::path& folder) {
 }
 
 // An archive of the files of `folder` made with `tool` ("zip", "7z", "lha"), under `prefix` in
-// the archive when it is not empty (a folder of that name).
+// the archive when it is not empty (a folder of that name). The lzh archive is written by jlha,
+// named as such: `lha` is an alternative that may point to lhasa, which only extracts.
 inline fs::path makeArchive(const fs::path& archive, const fs::path& folder,
                             const std::string& tool, const std::string& prefix = "") {
   fs::remove(archive);
@@ -160,7 +161,7 @@ inline fs::path makeArchive(const fs::path& archive, const fs::path& folder,
   std::vector<std::string> argv;
   if (tool == "zip") argv = {"zip", "-q", "-r", archive.string()};
   if (tool == "7z") argv = {"7z", "a", "-bd", archive.string()};
-  if (tool == "lha") argv = {"lha", "-aq", archive.string()};
+  if (tool == "lha") argv = {"jlha", "-aq", archive.string()};
   if (argv.empty()) throw std::runtime_error("no such tool: " + tool);
   argv.insert(argv.end(), names.begin(), names.end());
   runTool(argv, from);

@@ -146,8 +146,23 @@ class RefusalOrderTest(unittest.TestCase):
                     if noted:
                         self.assertIn("or set BRUGNAFO_PRINTER (README, \"Printing\"; man issue8)",
                                       first)
-                        self.assertRegex(first, r"sudo (service cups start|apt-get install cups)")
                     self.assertTrue(calls[0].startswith("dpkg-query "), calls)  # then it goes on
+            # The commands of the note: as they are for root, through sudo for anyone else.
+            for uid, command in [("0", r"(?<!sudo )service cups start"),
+                                 ("1000", r"sudo service cups start")]:
+                with self.subTest(uid=uid):
+                    identity = os.path.join(self.scratch, "id-" + uid)
+                    os.makedirs(identity)
+                    with open(os.path.join(identity, "id"), "w") as script:
+                        script.write(f'#!/bin/sh\n[ "$1" = -u ] && echo {uid} && exit 0\n'
+                                     'echo reader\n')
+                    os.chmod(os.path.join(identity, "id"), 0o755)
+                    _, message, _ = self.run_script(["issue8"], env={
+                        "CUPS_SERVER": missing, "BRUGNAFO_PRINTER": "cups",
+                        "PATH": identity + ":" + self.env["PATH"]})
+                    first = message.splitlines()[0]
+                    self.assertRegex(first, command)
+                    self.assertEqual("sudo" in first, uid != "0", first)
 
 
     def with_built_readers(self):

@@ -96,6 +96,7 @@
     tones: [],
     sounded: 0, // tones handed to WebAudio
     audioState: () => (audio ? audio.state : 'none'),
+    audioStates: [], // the audio context's states, its first and each change, in order
     prints: [],
     state: 'loading',
     cells() {
@@ -725,6 +726,7 @@
   }
 
   function onAudioState() {
+    probe.audioStates.push(audio.state);
     if (audio.state !== 'running') return;
     audioAllowed = true; // from now on it resumes without a gesture
     suspendWhenSilent();

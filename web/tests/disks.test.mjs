@@ -230,8 +230,11 @@ test('the last choice wins, and each new choice frees the one before', async () 
   await page.evaluate(() => {
     const read = Blob.prototype.arrayBuffer;
     Blob.prototype.arrayBuffer = async function () {
-      if (this.name === '00' && this.size === 6) await new Promise((resolve) => setTimeout(resolve, 600));
-      return read.call(this);
+      const slow = this.name === '00' && this.size === 6;
+      if (slow) await new Promise((resolve) => setTimeout(resolve, 600));
+      const bytes = await read.call(this);
+      if (slow) window.slowReadDone = true; // the page takes the bytes right after
+      return bytes;
     };
     const drop = (text) => {
       const transfer = new DataTransfer();
@@ -241,8 +244,7 @@ test('the last choice wins, and each new choice frees the one before', async () 
     drop('primo\n');
     drop('secondo\r\n');
   });
-  await page.waitForFunction(() => window.brugnafo.starts >= 2);
-  await new Promise((resolve) => setTimeout(resolve, 900));
+  await page.waitForFunction(() => window.brugnafo.starts >= 2 && window.slowReadDone === true);
   await page.evaluate(() => window.brugnafo.whenIdle());
   // The slow first choice never started: one start for the page, one for the second choice.
   assert.equal(await page.evaluate(() => window.brugnafo.starts), 2);
