@@ -56,7 +56,7 @@ TEST(FileStoreTest, CloseFileGivesTheLinesMemoryBack) {
   std::string text;
   while (text.size() < (std::size_t{1} << 20)) text += "una riga del testo lungo\r\n";
   dir.write("LUNGO", text);
-  FileStore files(dir.path().string());
+  FileStore files(folderDisk(dir.path().string()));
   files.openLines("LUNGO");
   EXPECT_GE(files.heldBytes(), text.size());
   files.closeFile();
