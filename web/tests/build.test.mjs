@@ -11,12 +11,18 @@ import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { diskCopy, oracle, siteDir, sourceRoot } from './reader.mjs';
 import { generate, siteAddress } from '../site/generate.mjs';
 
+// The page's script as the edition pages name it: reader.DIGEST.js.
+function readerScript() {
+  const html = readFileSync(join(siteDir, 'issue8', 'index.html'), 'utf8');
+  return html.match(/<script src="\.\.\/(reader\.[0-9a-f]{10}\.js)" defer><\/script>/)[1];
+}
+
 test('cmake --install puts the static files under share/brugnafo/web', () => {
   const prefix = mkdtempSync(join(tmpdir(), 'brugnafo-web-install-'));
   try {
     execFileSync('cmake', ['--install', dirname(siteDir), '--prefix', prefix], { stdio: 'pipe' });
     const web = join(prefix, 'share', 'brugnafo', 'web');
-    for (const file of ['index.html', 'reader.js', 'reader.css', 'font.js', 'cerca.html',
+    for (const file of ['index.html', readerScript(), `${readerScript()}.map`, 'reader.css', 'font.js', 'cerca.html',
       'sitemap.xml', 'sw.js', 'numero8/index.html', 'numero10/C.html', 'numero10/C.txt',
       'numero8/copertina.png', 'pagefind/pagefind.js',
       'issue8/index.html', 'issue8/issue8.js', 'issue8/issue8.wasm', 'issue8/issue8.data',
@@ -43,6 +49,30 @@ test('each edition page loads its own program', () => {
     assert.match(html, new RegExp(`<link rel="preload" href="${edition}.js" as="script">`));
     assert.doesNotMatch(html, /@EDITION@/);
   }
+});
+
+test('the page\'s script is its modules bundled, minified, named by its digest, with a source map', () => {
+  const name = readerScript();
+  assert.ok(readFileSync(join(siteDir, 'issue10', 'index.html'), 'utf8').includes(`src="../${name}"`));
+  const code = readFileSync(join(siteDir, name), 'utf8');
+  const map = JSON.parse(readFileSync(join(siteDir, `${name}.map`), 'utf8'));
+  assert.ok(code.endsWith(`//# sourceMappingURL=${name}.map\n`));
+  assert.equal(map.file, name);
+  // Only this build's script is there.
+  assert.deepEqual(readdirSync(siteDir).filter((file) => /^reader\b.*\.js$/.test(file)), [name]);
+  // Every module is in the map with its own text; the script keeps none of their comments and
+  // few lines.
+  const modules = readdirSync(join(sourceRoot, 'web', 'page', 'reader')).filter((file) => file.endsWith('.js'));
+  assert.ok(modules.length >= 9, modules.join(' '));
+  for (const module of modules) {
+    const at = map.sources.findIndex((source) => source.endsWith(`page/reader/${module}`));
+    assert.ok(at >= 0, module);
+    const text = readFileSync(join(sourceRoot, 'web', 'page', 'reader', module), 'utf8');
+    assert.equal(map.sourcesContent[at], text, module);
+    assert.ok(!code.includes(text.split('\n')[0]), `${module}'s purpose line`);
+  }
+  assert.ok(code.split('\n').length < 40, `${code.split('\n').length} lines`);
+  assert.match(code, /^\/\/ SPDX-License-Identifier: GPL-2\.0-or-later\n/);
 });
 
 function filesUnder(dir) {

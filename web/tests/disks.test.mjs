@@ -30,12 +30,17 @@ async function assertShows(page, edition, keys = kKeys, disk = undefined) {
 }
 
 // Chooses a folder and waits until the page has either started it or said why not.
+// Waits for the choice's own outcome: a new start, or a message other than the one before
+// (an earlier choice's) and other than the "Apro ..." of the reading.
 async function chooseFolder(page, dir) {
   const input = await page.$('#folder');
-  const before = await page.evaluate(() => window.brugnafo.starts);
+  const before = await page.evaluate(() => [window.brugnafo.starts,
+    document.getElementById('disk-message').textContent]);
   await input.uploadFile(dir);
-  await page.waitForFunction((starts) => window.brugnafo.starts > starts ||
-    document.getElementById('disk-message').textContent !== '', { timeout: 10000 }, before);
+  await page.waitForFunction(([starts, told]) => {
+    const text = document.getElementById('disk-message').textContent;
+    return window.brugnafo.starts > starts || (text !== told && text !== '' && !/^Apro /.test(text));
+  }, { timeout: 10000 }, before);
   await page.evaluate(() => window.brugnafo.whenIdle());
 }
 
