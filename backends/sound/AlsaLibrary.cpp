@@ -1,5 +1,5 @@
-// Loads libasound with dlopen when the first tone is due, and gives the sound back end its
-// functions. SPDX-License-Identifier: GPL-2.0-or-later
+// Loads libasound with dlopen at the first tone, and gives the sound back end its functions.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/sound/AlsaLibrary.h"
 
 #include <alsa/asoundlib.h>
