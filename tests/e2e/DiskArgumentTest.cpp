@@ -27,6 +27,18 @@ namespace fixtures = brugnafo::testing;
 
 const fs::path kSourceDir(BRUGNAFO_SOURCE_DIR);
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 fs::path sampleDisk(const EditionBinary& edition) {
   return kSourceDir / "disks" / edition.name;
 }
