@@ -401,9 +401,11 @@ TEST_P(HostileDiskTest, IsRefusedWithStatusTwoAndNothingWritten) {
   const std::string before = fixtures::fileBytes(disk);
 
   // In an address space of 2 GiB, where a bound that held only after the memory was taken
-  // would end in an abort.
-  const Outcome outcome = runWithoutTerminal(
-      "/usr/bin/prlimit", {"--as=2147483648", "--", issue10().path, disk.string()});
+  // would end in an abort (not under AddressSanitizer, whose shadow memory alone is larger).
+  const Outcome outcome =
+      kAddressSanitizer ? runWithoutTerminal(issue10().path, {disk.string()})
+                        : runWithoutTerminal("/usr/bin/prlimit", {"--as=2147483648", "--",
+                                                                  issue10().path, disk.string()});
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.out, "");
   std::string complaint = GetParam().complaint;
