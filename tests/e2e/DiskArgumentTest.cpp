@@ -442,6 +442,26 @@ TEST(DiskBoundsTest, AFileTooLargeAndAPipeAreRefusedAtOnce) {
   }
 }
 
+// A good disk that the memory given to the reader cannot hold is refused as any other, never
+// ended with an abort: 48 MB of random files in a stored zip, read in 120 MB of address space.
+TEST(DiskBoundsTest, NoMemoryForAGoodDiskIsARefusal) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space";
+  ScratchDirectory dir;
+  const fs::path files = dir.path() / "casuali";
+  fs::create_directories(files);
+  for (int n = 0; n < 12; ++n) {
+    fixtures::runTool({"dd", "if=/dev/urandom", "of=F" + std::to_string(n), "bs=1M", "count=4"},
+                      files);
+  }
+  fixtures::runTool({"zip", "-q", "-0", "-r", (dir.path() / "grande.zip").string(), "."}, files);
+  const fs::path disk = dir.path() / "grande.zip";
+  const Outcome outcome = runWithoutTerminal(
+      "/usr/bin/prlimit", {"--as=120000000", "--", issue10().path, disk.string()});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err, "issue10: cannot read the archive '" + disk.string() +
+                             "': there is not enough memory to read it\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Disks, HostileDiskTest, ::testing::ValuesIn(kHostile),
                          [](const auto& info) { return std::string(info.param.name); });
 
