@@ -135,14 +135,16 @@ inline std::string telediskSector(unsigned cylinder, unsigned head, unsigned num
 }
 
 // A plain ("TD") Teledisk file of `raw`, its tracks and sectors in the order asked; `extra`
-// goes in before the end of the disk (a track record more).
+// goes in before the end of the disk (a track record more); with `cylinders` only the tracks
+// of the first that many cylinders, as a copy that leaves out the unused end of a disk.
 inline std::string telediskOf(const std::string& raw, bool backwards, unsigned interleave,
-                              const std::string& extra = "") {
+                              const std::string& extra = "", unsigned cylinders = 0) {
   const FloppyGeometry g = geometryOf(raw);
   std::string header = std::string("TD\0\x2A\x15\x02\x04\x00\x00", 9) + static_cast<char>(g.heads);
   const std::uint16_t crc = telediskCrc(header);
   std::string out = header + le16(crc);
   for (const TrackOfSectors& t : tracksOf(g, backwards, interleave)) {
+    if (cylinders != 0 && t.cylinder >= cylinders) continue;
     out += telediskTrack(static_cast<unsigned>(t.numbers.size()), t.cylinder, t.head);
     for (const unsigned n : t.numbers) {
       out += telediskSector(t.cylinder, t.head, n, sectorOf(raw, g, t.cylinder, t.head, n));

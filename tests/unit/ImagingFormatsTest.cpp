@@ -151,5 +151,26 @@ TEST(SectorImageTest, AMissingOrUnreadableSectorRefusesOnlyTheReadsThatNeedIt) {
   }
 }
 
+// A copy that leaves out the end of the disk, which no file uses: the disk has the size its
+// boot sector gives, opens, and refuses only a read of what was left out.
+TEST(SectorImageTest, ACopyWithoutTheUnusedEndOpensAsTheFolder) {
+  ScratchDirectory dir;
+  const std::string raw = testing::fileBytes(
+      testing::makeFatImage(dir.path() / "disk.img", kSampleDisks / "issue8", 720));
+  const std::string image = testing::telediskOf(raw, false, 1, "", 20);
+  SectorImage sectors = decodeImagingFormat(DiskKind::Teledisk, image);
+  EXPECT_EQ(sectors.size(), raw.size());
+  EXPECT_EQ(asMap(readFloppyImage(image)), testing::filesOf(kSampleDisks / "issue8"));
+  std::string out;
+  sectors.read(20 * 18 * 512 - 512, 512, out);
+  EXPECT_TRUE(out == raw.substr(20 * 18 * 512 - 512, 512));
+  try {
+    sectors.read(20 * 18 * 512, 512, out);
+    ADD_FAILURE() << "a sector left out was read";
+  } catch (const DiskRefusal& refusal) {
+    EXPECT_STREQ(refusal.what(), "sector 1 of cylinder 20, head 0 is not on the image");
+  }
+}
+
 }  // namespace
 }  // namespace brugnafo
