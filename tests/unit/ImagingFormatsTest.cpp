@@ -51,8 +51,8 @@ const Variant kVariants[] = {
      [](auto& raw) { return testing::dsktransFrom(raw, "imd"); }},
     {"ImageDiskWithAComment", DiskKind::ImageDisk, "imd",
      [](auto& raw) { return testing::dsktransFrom(raw, "imd", "Copia di prova"); }},
-    {"ImageDiskOutOfOrder", DiskKind::ImageDisk, "imd",
-     [](auto& raw) { return testing::imageDiskOf(raw, "Dischetto di prova\r\n", true, 3); }},
+    {"ImageDiskOutOfOrderWithMaps", DiskKind::ImageDisk, "imd",
+     [](auto& raw) { return testing::imageDiskOf(raw, "Dischetto di prova\r\n", true, 3, true); }},
     {"CopyQmByDsktrans", DiskKind::CopyQm, "copyqm",
      [](auto& raw) { return testing::dsktransFrom(raw, "copyqm"); }},
 };
@@ -133,8 +133,8 @@ TEST(SectorImageTest, AMissingOrUnreadableSectorRefusesOnlyTheReadsThatNeedIt) {
   const std::uint64_t at = ((3 * 2 + 1) * 9 + 3) * 512;
   for (const auto& c : cases) {
     testing::ImageDiskChange change{3, 1, 4, c.type};
-    SectorImage sectors =
-        decodeImagingFormat(DiskKind::ImageDisk, testing::imageDiskOf(raw, "", false, 1, change));
+    SectorImage sectors = decodeImagingFormat(
+        DiskKind::ImageDisk, testing::imageDiskOf(raw, "", false, 1, false, change));
     EXPECT_FALSE(sectors.complete());
     std::string out;
     sectors.read(at - 512, 512, out);
