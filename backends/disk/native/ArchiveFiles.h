@@ -5,18 +5,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "backends/disk/DiskBudget.h"
 #include "backends/disk/DiskContent.h"
 #include "backends/disk/DiskFiles.h"
 
 namespace brugnafo {
 
-// Unpacking stops at kLargestDisk in all, and, past kRatioFloor bytes, as soon as the files
-// come to more than kMostUnpackedPerPacked times the archive's size: no magazine packs so
-// well, a bomb does.
-inline constexpr std::uint64_t kRatioFloor = std::uint64_t{4} << 20;
-inline constexpr std::uint64_t kMostUnpackedPerPacked = 100;
-
-// The disk an archive holds: the one floppy image among its files when there is exactly one,
+// The disk an archive holds (a zip through our own reader, ZipFiles.h, as in the browser): the one floppy image among its files when there is exactly one,
 // read as that image, else the folder that holds the magazine (see magazineFolder), the images
 // left out. Throws DiskRefusal for a damaged or cut archive, an encrypted entry (named), an
 // entry whose path is absolute or climbs out with "..", an archive that unpacks beyond the
