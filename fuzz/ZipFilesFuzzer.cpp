@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const brugnafo::DiskEntry& e : entries) {
     total += e.bytes.size();
     if (e.path.empty() || e.path.front() == '/' || e.path.back() == '/' ||
-        e.path.find("//") != std::string::npos || e.path == ".." ||
-        e.path.rfind("../", 0) == 0 || e.path.find("/../") != std::string::npos) {
+        e.path.find("//") != std::string::npos || e.path == ".." || e.path.rfind("../", 0) == 0 ||
+        e.path.find("/../") != std::string::npos) {
       std::abort();
     }
     for (const char c : e.path) {

@@ -11,11 +11,11 @@
 
 namespace brugnafo {
 
-// The disk an archive holds (a zip through our own reader, ZipFiles.h, as in the browser): the one floppy image among its files when there is exactly one,
-// read as that image, else the folder that holds the magazine (see magazineFolder), the images
-// left out. Throws DiskRefusal for a damaged or cut archive, an encrypted entry (named), an
-// entry whose path is absolute or climbs out with "..", an archive that unpacks beyond the
-// bounds, and a damaged image when it is the one image.
+// The disk an archive holds (a zip through our own reader, ZipFiles.h, as in the browser): the one
+// floppy image among its files when there is exactly one, read as that image, else the folder that
+// holds the magazine (see magazineFolder), the images left out. Throws DiskRefusal for a damaged or
+// cut archive, an encrypted entry (named), an entry whose path is absolute or climbs out with "..",
+// an archive that unpacks beyond the bounds, and a damaged image when it is the one image.
 DiskFiles readArchive(std::string_view archive);
 
 }  // namespace brugnafo
