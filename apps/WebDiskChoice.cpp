@@ -17,7 +17,7 @@
 
 #include "backends/disk/DiskBudget.h"
 #include "backends/disk/DiskContent.h"
-#include "backends/disk/FatImage.h"
+#include "backends/disk/FloppyImage.h"
 #include "backends/disk/MemoryDisk.h"
 #include "backends/disk/ZipFiles.h"
 #include "platform/Cp437.h"
@@ -222,13 +222,13 @@ Chosen oneFile(const DiskEntry& file, const std::string& label) {
     std::vector<DiskEntry> loose;
     std::vector<const DiskEntry*> images;
     for (const DiskEntry& entry : entries) {
-      if (diskKindOf(entry.bytes) == DiskKind::FatImage)
+      if (isImage(entry.bytes))
         images.push_back(&entry);
       else
         loose.push_back(entry);
     }
     if (images.size() == 1) {
-      chosen.files = readFatImage(images.front()->bytes);
+      chosen.files = readFloppyImage(images.front()->bytes);
       chosen.where = shownName(images.front()->path);
       chosen.count = chosen.files.size();
       return chosen;
@@ -257,7 +257,7 @@ Chosen oneFile(const DiskEntry& file, const std::string& label) {
     return chosen;
   }
   try {
-    chosen.files = readFatImage(file.bytes);
+    chosen.files = readFloppyImage(file.bytes);
   } catch (const DiskRefusal& refusal) {
     throw Refusal{failed + refusal.what() + "."};
   }

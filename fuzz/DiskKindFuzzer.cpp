@@ -8,7 +8,7 @@
 
 #include "backends/disk/DiskContent.h"
 #include "backends/disk/DiskRefusal.h"
-#include "backends/disk/FatImage.h"
+#include "backends/disk/FloppyImage.h"
 #include "backends/disk/native/ArchiveFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -19,7 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     switch (kind) {
       case brugnafo::DiskKind::FatImage:
-        files = brugnafo::readFatImage(bytes);
+      case brugnafo::DiskKind::Teledisk:
+      case brugnafo::DiskKind::ImageDisk:
+      case brugnafo::DiskKind::CopyQm:
+        files = brugnafo::readFloppyImage(bytes);
         break;
       case brugnafo::DiskKind::Archive:
         files = brugnafo::readArchive(bytes);

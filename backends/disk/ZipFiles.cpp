@@ -8,6 +8,7 @@
 
 #include "backends/disk/ArchivePaths.h"
 #include "backends/disk/FatImage.h"
+#include "backends/disk/FloppyImage.h"
 #include "backends/disk/Inflate.h"
 #include "platform/Cp437.h"
 #include "platform/Utf8.h"
@@ -204,6 +205,11 @@ std::vector<DiskEntry> readZipEntries(std::string_view zip, DiskBudget& budget) 
   return files;
 }
 
+bool isImage(std::string_view bytes) {
+  const DiskKind kind = diskKindOf(bytes);
+  return kind == DiskKind::FatImage || isImagingFormat(kind);
+}
+
 DiskFiles readZip(std::string_view zip) {
   return refusingWhenMemoryRunsOut([&] {
     DiskBudget budget;
@@ -212,7 +218,7 @@ DiskFiles readZip(std::string_view zip) {
     const DiskEntry* image = nullptr;
     int images = 0;
     for (DiskEntry& entry : entries) {
-      if (diskKindOf(entry.bytes) == DiskKind::FatImage) {
+      if (isImage(entry.bytes)) {
         if (++images == 1) image = &entry;
       } else {
         loose.push_back(std::move(entry));
@@ -220,9 +226,10 @@ DiskFiles readZip(std::string_view zip) {
     }
     if (images != 1) return magazineFolder(std::move(loose));
     try {
-      return readFatImage(image->bytes);
+      return readFloppyImage(image->bytes);
     } catch (const DiskRefusal& refusal) {
-      throw DiskRefusal("its floppy image '" + image->path + "': " + refusal.what());
+      throw DiskRefusal("its " + imageKindName(diskKindOf(image->bytes)) + " '" + image->path +
+                        "': " + refusal.what());
     }
   });
 }

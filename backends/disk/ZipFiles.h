@@ -34,8 +34,11 @@ bool looksLikeZip(std::string_view bytes);
 // its CRC. Everything is counted against `budget` before it is held.
 std::vector<DiskEntry> readZipEntries(std::string_view zip, DiskBudget& budget);
 
-// The disk a zip holds, by the rule every archive follows: its floppy image when it holds
-// exactly one, else the magazine's folder of its other files.
+// Whether `bytes` are a floppy image of a kind the reader takes, raw or in an imaging format.
+bool isImage(std::string_view bytes);
+
+// The disk a zip holds, by the rule every archive follows: its floppy image (of any kind) when
+// it holds exactly one, else the magazine's folder of its other files.
 DiskFiles readZip(std::string_view zip);
 
 }  // namespace brugnafo

@@ -1,16 +1,16 @@
 // Disks of one's own on the reader page in Chromium: names in any case, a disk one folder down,
 // an empty folder, one without texts, the other issue's, a zip (stored and deflated), the way
-// back to the sample, only the reader's files read, the last choice winning and the previous
-// disk freed.
+// back to the sample, Teledisk, ImageDisk and CopyQM images, only the reader's files read, the
+// last choice winning and the previous disk freed.
 // SPDX-License-Identifier: GPL-2.0-or-later
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, renameSync, rmSync, writeFileSync, truncateSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync, truncateSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import {
-  startSession, openReader, press, screenOf, oracle, screenDifferences, diskCopy, openFolder, sourceRoot,
+  startSession, openReader, press, screenOf, oracle, oraclePath, screenDifferences, diskCopy, openFolder, sourceRoot,
 } from './reader.mjs';
 
 let session;
@@ -243,6 +243,42 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
   } finally {
     rmSync(scratch, { recursive: true, force: true });
     twins.remove();
+  }
+});
+
+// The imaging formats of preservation archives, written by libdsk's dsktrans from a raw image
+// (the packed Teledisk by the tests' own packer): each shows the title and text C as the folder
+// does, and is left as it was.
+test('Teledisk, ImageDisk and CopyQM images open as the folder does', async () => {
+  const scratch = mkdtempSync(join(tmpdir(), 'brugnafo-web-imaging-'));
+  const packer = join(dirname(oraclePath), 'brugnafo-pack-teledisk');
+  try {
+    for (const edition of ['issue8', 'issue10']) {
+      const raw = join(scratch, `${edition}.img`);
+      floppyImage(raw, 1440, join(sourceRoot, 'disks', edition));
+      const disks = [];
+      for (const [type, name] of [['tele', 'DISCO.TD0'], ['imd', 'DISCO.IMD'], ['copyqm', 'DISCO.CQM']]) {
+        execFileSync('dsktrans', ['-format', 'pcw1440', '-otype', type, raw, join(scratch, name)], { stdio: 'pipe' });
+        disks.push(name);
+      }
+      execFileSync(packer, [join(scratch, 'DISCO.TD0'), join(scratch, 'PACCO.TD0')]);
+      disks.push('PACCO.TD0');
+      for (const name of disks) {
+        const before = readFileSync(join(scratch, name));
+        const page = await openReader(session, edition);
+        await chooseFile(page, join(scratch, name));
+        assert.equal(await message(page), '', name);
+        assert.equal(await page.$eval('#disk-name', (text) => text.textContent),
+          `dischetto: ${name}, ${readdirSync(join(sourceRoot, 'disks', edition)).length} file`);
+        const title = oracle(edition, []);
+        assert.equal(screenDifferences(await screenOf(page), title, title.codePoints), '', `${name}: title`);
+        await assertShows(page, edition, [' ', 'End', 'c']);
+        await page.close();
+        assert.deepEqual(readFileSync(join(scratch, name)), before, name);
+      }
+    }
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
   }
 });
 

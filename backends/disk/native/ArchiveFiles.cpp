@@ -13,6 +13,7 @@
 #include "backends/disk/DiskBudget.h"
 #include "backends/disk/DiskRefusal.h"
 #include "backends/disk/FatImage.h"
+#include "backends/disk/FloppyImage.h"
 #include "backends/disk/ZipFiles.h"
 
 namespace brugnafo {
@@ -186,7 +187,7 @@ DiskFiles readArchive(std::string_view bytes) {
   std::vector<DiskEntry> files;
   int images = 0;
   DiskFiles image;
-  std::string imagePath, imageRefusal;
+  std::string imagePath, imageRefusal, imageKind;
   std::string path;
   while (struct archive_entry* entry = unpacking.nextEntry(path)) {
     if (archive_entry_filetype(entry) != AE_IFREG) continue;  // folders, links, devices
@@ -213,15 +214,25 @@ DiskFiles readArchive(std::string_view bytes) {
     while (!ended && !sized) ended = !unpacking.nextPiece(entry, path, data);
     const std::uint64_t size =
         ended ? data.size() : static_cast<std::uint64_t>(archive_entry_size(entry));
-    if (diskKindOf(data, size) == DiskKind::FatImage) {
+    const DiskKind kind = diskKindOf(data, size);
+    if (kind == DiskKind::FatImage || isImagingFormat(kind)) {
       // An image counts whole against the bounds, read or skipped: skipping costs unpacking too.
       unpacking.claimUpTo(size);
       if (++images == 1) {
         imagePath = clean;
+        imageKind = imageKindName(kind);
         try {
           ImageInArchive source(unpacking, entry, path, data, size, ended);
           data.reserve(static_cast<std::size_t>(size));
-          image = readFatImage(source, unpacking.budget());
+          if (kind == DiskKind::FatImage) {
+            image = readFatImage(source, unpacking.budget());
+          } else {
+            // An imaging format's records lie anywhere in it: it is read whole.
+            std::string whole;
+            source.read(0, size, whole);
+            SectorImage sectors = decodeImagingFormat(kind, whole, unpacking.budget());
+            image = readFatImage(sectors, unpacking.budget());
+          }
         } catch (const ArchiveFault&) {
           throw;
         } catch (const DiskRefusal& refusal) {
@@ -238,7 +249,7 @@ DiskFiles readArchive(std::string_view bytes) {
   }
   if (images != 1) return magazineFolder(std::move(files));
   if (!imageRefusal.empty()) {
-    throw DiskRefusal("its floppy image '" + imagePath + "': " + imageRefusal);
+    throw DiskRefusal("its " + imageKind + " '" + imagePath + "': " + imageRefusal);
   }
   return image;
 }
