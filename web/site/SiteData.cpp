@@ -5,8 +5,8 @@
 // screen (drawn as the cover picture, its rows kept as text), the contents menu (the titles as
 // it shows them) and every text's viewer, scrolled one line at a time to its last line, so each
 // line is the row the viewer itself draws for it. Writes cover.png and issue.json.
-// With --unpack it writes the files of a floppy image or an archive into a folder instead, for
-// the browser reader's disk and the pages to be built from.
+// With --unpack it writes the files of a folder, a floppy image or an archive into a folder
+// instead, for the browser reader's disk and the pages to be built from.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "apps/HeadlessReader.h"
+#include "backends/disk/DiskContent.h"
+#include "backends/disk/DiskRefusal.h"
 #include "backends/disk/MemoryDisk.h"
 #include "backends/disk/native/HostDisk.h"
 #include "editions/Editions.h"
@@ -47,8 +49,9 @@ constexpr const char* kUsage =
     "       brugnafo-site-data --unpack DISK --out DIR\n"
     "Runs the reader headless on a copy of the disk DIR and writes the issue's cover picture\n"
     "(cover.png) and its title screen, contents and texts as the viewer shows them\n"
-    "(issue.json) into the output folder. --unpack writes the magazine's files of a floppy\n"
-    "image or an archive into the (new or empty) output folder.\n";
+    "(issue.json) into the output folder. --unpack writes the magazine's files of a folder, a\n"
+    "floppy image or an archive into the (new or empty) output folder; status 2 when it\n"
+    "refuses the disk.\n";
 
 // Row `row` of the screen from `from` to `to` (1-based, inclusive) as UTF-8, trailing blanks
 // left out.
@@ -160,21 +163,57 @@ Text takeText(const Edition& edition, const DiskFiles& disk, int entry, const st
   return text;
 }
 
-// The magazine's files of an image or archive, as the reader would read them, written into
-// `out`. A name that could lead out of the folder is refused.
+// `text` with its control bytes as \xHH, fit for a terminal.
+std::string shown(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out += c;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+// The one check of a name that the web build takes from a disk into its folder, and so into
+// the build's own files (make rules, the emscripten package): letters and digits (in any code
+// page), and of the other characters only those that mean nothing to make, CMake or a shell:
+// ' - _ . ! @ ~ ^ { }. It starts with no '.' or '-' and has at most 255 bytes. Any other name
+// refuses the disk, so nothing of a disk is ever read as a build's instruction.
+bool isBuildName(const std::string& name) {
+  if (name.empty() || name.size() > 255 || name[0] == '.' || name[0] == '-') return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || std::isalnum(byte) != 0 ||
+           std::string_view("'-_.!@~^{}").find(c) != std::string_view::npos;
+  });
+}
+
+// The magazine's files of a folder, an image or an archive, as the reader would read them (of
+// a folder its regular files), written into `out`. A name that fails isBuildName is refused.
 void unpack(const std::string& diskPath, const fs::path& out) {
   const auto disk = openHostDisk(diskPath);
+  const bool folder = fs::is_directory(diskPath);
+  std::vector<std::string> names;
+  for (const std::string& name : disk->names()) {
+    if (folder && !fs::is_regular_file(fs::symlink_status(fs::path(diskPath) / name))) continue;
+    if (!isBuildName(name)) {
+      throw DiskRefusal("cannot unpack the disk '" + shown(diskPath) + "': the name '" +
+                        shown(cp437ToUtf8(name)) +
+                        "' is not one the web build takes (letters, digits and ' - _ . ! @ ~ ^ "
+                        "{ } only)");
+    }
+    names.push_back(name);
+  }
   fs::create_directories(out);
   if (!fs::is_empty(out)) throw std::runtime_error(out.string() + " is not empty");
-  std::size_t files = 0;
-  for (const std::string& name : disk->names()) {
-    if (name.empty() || name == "." || name == ".." ||
-        name.find_first_of(std::string("/\0", 2)) != std::string::npos)
-      throw std::runtime_error("refusing the name '" + cp437ToUtf8(name) + "' on " + diskPath);
-    writeFile(out / name, disk->readFile(name, "unpack", std::uint64_t{64} << 20));
-    ++files;
-  }
-  std::fprintf(stderr, "  %zu files from %s\n", files, diskPath.c_str());
+  for (const std::string& name : names)
+    writeFile(out / name, disk->readFile(name, "unpack", kLargestDisk));
+  std::fprintf(stderr, "  %zu files from %s\n", names.size(), shown(diskPath).c_str());
 }
 
 struct Options {
@@ -268,8 +307,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "  %s: 22 texts, %zu lines; not on the disk:%s\n", edition.name.c_str(),
                  lines, missing.empty() ? " none" : missing.c_str());
     writeFile(options.out / "issue.json", json);
+  } catch (const DiskRefusal& refusal) {
+    std::fprintf(stderr, "brugnafo-site-data: %s\n", shown(refusal.what()).c_str());
+    return 2;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "brugnafo-site-data: %s\n", e.what());
+    std::fprintf(stderr, "brugnafo-site-data: %s\n", shown(e.what()).c_str());
     return 1;
   }
   return 0;

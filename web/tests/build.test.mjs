@@ -154,3 +154,68 @@ test('a floppy image or an archive is unpacked into the folder the site is built
     rmSync(work, { recursive: true, force: true });
   }
 });
+
+// Writes a zip of `entries` ([name, text] pairs, names as given) with Python's zipfile.
+function zipOf(path, entries) {
+  const script = 'import json, sys, zipfile\n' +
+    'with zipfile.ZipFile(sys.argv[1], "w") as z:\n' +
+    '    for name, text in json.loads(sys.argv[2]): z.writestr(name, text)\n';
+  execFileSync('python3', ['-c', script, path, JSON.stringify(entries)], { stdio: 'pipe' });
+}
+
+test('a disk whose names could be build instructions is refused by web/build, and nothing of it runs', () => {
+  const build = dirname(siteDir);
+  const work = mkdtempSync(join(tmpdir(), 'brugnafo-names-'));
+  try {
+    const rule = 'zz\n%1:\tX\n\ttouch\tPWNED\nX:';
+    const cases = [
+      { what: 'a make rule in a zip', disk: join(work, 'regola.zip'), entries: [[rule, 'x'], ['00', 'ciao\r\n']],
+        says: /the entry 'zz\\x0a%1:\\x09X\\x0a\\x09touch\\x09PWNED\\x0aX:' has control bytes in its name/ },
+      { what: 'a colon in a zip', disk: join(work, 'punti.zip'), entries: [['DUE:1', 'x']],
+        says: /the name 'DUE:1' is not one the web build takes/ },
+      { what: 'a dollar in a folder', disk: join(work, 'cartella'), files: ['$(shell touch PWNED)'],
+        says: /the name '\$\(shell touch PWNED\)' is not one the web build takes/ },
+    ];
+    const before = readFileSync(join(build, 'disks', 'issue8', 'UNO1'));
+    for (const c of cases) {
+      if (c.entries) zipOf(c.disk, c.entries);
+      else {
+        mkdirSync(c.disk);
+        writeFileSync(join(c.disk, '00'), 'ciao\r\n');
+        for (const name of c.files) writeFileSync(join(c.disk, name), 'x');
+      }
+      const run = spawnSync(join(sourceRoot, 'web', 'build'), ['--issue8', c.disk], {
+        cwd: work, encoding: 'utf8', env: { ...process.env, BRUGNAFO_WEB_BUILD_DIR: build },
+      });
+      assert.equal(run.status, 2, `${c.what}: ${run.stderr}`);
+      assert.match(run.stderr, c.says, c.what);
+      assert.doesNotMatch(run.stderr, /readers: WebAssembly/, `${c.what}: no build step after the refusal`);
+    }
+    const made = execFileSync('find', [build, work, '-name', 'PWNED'], { encoding: 'utf8' });
+    assert.equal(made, '');
+    assert.deepEqual(readFileSync(join(build, 'disks', 'issue8', 'UNO1')), before, 'the last good disk stays');
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+});
+
+test('the site takes a text by the reader\'s own look-up: the exact spelling before another case', () => {
+  const tool = join(dirname(siteDir), 'native', 'brugnafo-site-data');
+  const work = mkdtempSync(join(tmpdir(), 'brugnafo-lookup-'));
+  const plain = diskCopy('issue8');
+  const twice = diskCopy('issue8', (dir) => writeFileSync(join(dir, 'uno1'), 'UNA RIGA SOLA\r\n', 'latin1'));
+  try {
+    const textA = (dir, out) => {
+      execFileSync(tool, ['--edition', 'issue8', '--disk', dir, '--out', join(work, out)], { stdio: 'pipe' });
+      return JSON.parse(readFileSync(join(work, out, 'issue.json'), 'utf8')).texts[0];
+    };
+    const expected = textA(plain.dir, 'plain');
+    assert.equal(expected.file, 'UNO1');
+    assert.ok(expected.lines.length > 45, `UNO1 is read whole: ${expected.lines.length} rows`);
+    assert.deepEqual(textA(twice.dir, 'twice'), expected);
+  } finally {
+    plain.remove();
+    twice.remove();
+    rmSync(work, { recursive: true, force: true });
+  }
+});
