@@ -4,19 +4,25 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { diskCopy, oracle, siteDir, sourceRoot } from './reader.mjs';
 import { generate, siteAddress } from '../site/generate.mjs';
 
+// The page's script as the edition pages name it: reader.DIGEST.js.
+function readerScript() {
+  const html = readFileSync(join(siteDir, 'issue8', 'index.html'), 'utf8');
+  return html.match(/<script src="\.\.\/(reader\.[0-9a-f]{10}\.js)" defer><\/script>/)[1];
+}
+
 test('cmake --install puts the static files under share/brugnafo/web', () => {
   const prefix = mkdtempSync(join(tmpdir(), 'brugnafo-web-install-'));
   try {
     execFileSync('cmake', ['--install', dirname(siteDir), '--prefix', prefix], { stdio: 'pipe' });
     const web = join(prefix, 'share', 'brugnafo', 'web');
-    for (const file of ['index.html', 'reader.js', 'reader.css', 'font.js', 'cerca.html',
+    for (const file of ['index.html', readerScript(), `${readerScript()}.map`, 'reader.css', 'font.js', 'cerca.html',
       'sitemap.xml', 'sw.js', 'numero8/index.html', 'numero10/C.html', 'numero10/C.txt',
       'numero8/copertina.png', 'pagefind/pagefind.js',
       'issue8/index.html', 'issue8/issue8.js', 'issue8/issue8.wasm', 'issue8/issue8.data',
@@ -43,6 +49,30 @@ test('each edition page loads its own program', () => {
     assert.match(html, new RegExp(`<link rel="preload" href="${edition}.js" as="script">`));
     assert.doesNotMatch(html, /@EDITION@/);
   }
+});
+
+test('the page\'s script is its modules bundled, minified, named by its digest, with a source map', () => {
+  const name = readerScript();
+  assert.ok(readFileSync(join(siteDir, 'issue10', 'index.html'), 'utf8').includes(`src="../${name}"`));
+  const code = readFileSync(join(siteDir, name), 'utf8');
+  const map = JSON.parse(readFileSync(join(siteDir, `${name}.map`), 'utf8'));
+  assert.ok(code.endsWith(`//# sourceMappingURL=${name}.map\n`));
+  assert.equal(map.file, name);
+  // Only this build's script is there.
+  assert.deepEqual(readdirSync(siteDir).filter((file) => /^reader\b.*\.js$/.test(file)), [name]);
+  // Every module is in the map with its own text; the script keeps none of their comments and
+  // few lines.
+  const modules = readdirSync(join(sourceRoot, 'web', 'page', 'reader')).filter((file) => file.endsWith('.js'));
+  assert.ok(modules.length >= 9, modules.join(' '));
+  for (const module of modules) {
+    const at = map.sources.findIndex((source) => source.endsWith(`page/reader/${module}`));
+    assert.ok(at >= 0, module);
+    const text = readFileSync(join(sourceRoot, 'web', 'page', 'reader', module), 'utf8');
+    assert.equal(map.sourcesContent[at], text, module);
+    assert.ok(!code.includes(text.split('\n')[0]), `${module}'s purpose line`);
+  }
+  assert.ok(code.split('\n').length < 40, `${code.split('\n').length} lines`);
+  assert.match(code, /^\/\/ SPDX-License-Identifier: GPL-2\.0-or-later\n/);
 });
 
 function filesUnder(dir) {
@@ -94,35 +124,43 @@ test('the site\'s address is written as a URL parser writes it', () => {
   assert.throws(() => siteAddress('archivio'));
 });
 
-test('a text missing from the disk gets a page in the reader\'s own words', () => {
-  const disk = diskCopy('issue10', (dir) => rmSync(join(dir, 'SULLAGO')));
-  const out = mkdtempSync(join(tmpdir(), 'brugnafo-archive-'));
-  try {
-    const tool = join(dirname(siteDir), 'native', 'brugnafo-site-data');
-    for (const [edition, dir] of [['issue8', join(sourceRoot, 'disks', 'issue8')], ['issue10', disk.dir]]) {
-      execFileSync(tool, ['--edition', edition, '--disk', dir, '--out', join(out, edition)], { stdio: 'pipe' });
+// A text that is not on the disk and one of 0 bytes: the reader shows the same notice for both.
+test('a text missing from the disk, or empty, gets a page in the reader\'s own words', () => {
+  for (const [how, change] of [
+    ['missing', (dir) => rmSync(join(dir, 'SULLAGO'))],
+    ['empty', (dir) => writeFileSync(join(dir, 'SULLAGO'), '')],
+  ]) {
+    const disk = diskCopy('issue10', change);
+    const out = mkdtempSync(join(tmpdir(), 'brugnafo-archive-'));
+    try {
+      const tool = join(dirname(siteDir), 'native', 'brugnafo-site-data');
+      for (const [edition, dir] of [['issue8', join(sourceRoot, 'disks', 'issue8')], ['issue10', disk.dir]]) {
+        execFileSync(tool, ['--edition', edition, '--disk', dir, '--out', join(out, edition)], { stdio: 'pipe' });
+      }
+      const files = oracle('issue10', []).files;
+      const letter = String.fromCharCode(65 + files.indexOf('SULLAGO'));
+      const notice = oracle('issue10', [' ', 'End', letter], { disk: disk.dir });
+      const words = String.fromCodePoint(...notice.glyphs.slice(0, 80).map((g) => notice.codePoints[g])).trimEnd();
+      assert.match(words, /^Il file \[SULLAGO\] non è presente sul disco\.$/, how);
+      const text = JSON.parse(readFileSync(join(out, 'issue10', 'issue.json'), 'utf8')).texts[letter.charCodeAt(0) - 65];
+      assert.deepEqual([text.missing, text.lines], [true, [words]], how);
+      const site = join(out, 'site');
+      mkdirSync(site);
+      generate({ site, siteUrl: 'https://archivio.invalid/', data: { issue8: join(out, 'issue8'), issue10: join(out, 'issue10') } });
+      const html = readFileSync(join(site, 'numero10', `${letter}.html`), 'utf8');
+      assert.ok(html.includes(`<pre class="text notice">${words}</pre>`), `${how}: ${html}`);
+      assert.ok(!html.includes('data-pagefind-body'), how);
+      assert.ok(!existsSync(join(site, 'numero10', `${letter}.txt`)), how);
+      assert.ok(existsSync(join(site, 'numero10', 'A.txt')), how);
+      assert.match(readFileSync(join(site, 'sitemap.xml'), 'utf8'), /<loc>https:\/\/archivio\.invalid\/numero10\/V\.html<\/loc>/);
+    } finally {
+      disk.remove();
+      rmSync(out, { recursive: true, force: true });
     }
-    const files = oracle('issue10', []).files;
-    const letter = String.fromCharCode(65 + files.indexOf('SULLAGO'));
-    const notice = oracle('issue10', [' ', 'End', letter], { disk: disk.dir });
-    const words = String.fromCodePoint(...notice.glyphs.slice(0, 80).map((g) => notice.codePoints[g])).trimEnd();
-    assert.match(words, /^Il file \[SULLAGO\] non è presente sul disco\.$/);
-    const site = join(out, 'site');
-    mkdirSync(site);
-    generate({ site, siteUrl: 'https://archivio.invalid/', data: { issue8: join(out, 'issue8'), issue10: join(out, 'issue10') } });
-    const html = readFileSync(join(site, 'numero10', `${letter}.html`), 'utf8');
-    assert.ok(html.includes(`<pre class="text notice">${words}</pre>`), html);
-    assert.ok(!html.includes('data-pagefind-body'));
-    assert.ok(!existsSync(join(site, 'numero10', `${letter}.txt`)));
-    assert.ok(existsSync(join(site, 'numero10', 'A.txt')));
-    assert.match(readFileSync(join(site, 'sitemap.xml'), 'utf8'), /<loc>https:\/\/archivio\.invalid\/numero10\/V\.html<\/loc>/);
-  } finally {
-    disk.remove();
-    rmSync(out, { recursive: true, force: true });
   }
 });
 
-test('a floppy image or an archive is unpacked into the folder the site is built from', () => {
+test('a floppy image of any kind or an archive is unpacked into the folder the site is built from', () => {
   const tool = join(dirname(siteDir), 'native', 'brugnafo-site-data');
   const disk = diskCopy('issue10', (dir) => {
     writeFileSync(join(dir, 'LETTERE'), 'UNA LETTERA DEL CURATORE\r\nsul dischetto originale\r\n', 'latin1');
@@ -134,7 +172,13 @@ test('a floppy image or an archive is unpacked into the folder the site is built
     execFileSync('mcopy', ['-i', image, ...readdirSync(disk.dir).map((name) => join(disk.dir, name)), '::/'], { stdio: 'pipe' });
     const archive = join(work, 'numero10.zip');
     execFileSync('zip', ['-qr', archive, '.'], { cwd: disk.dir });
-    for (const [kind, path] of [['image', image], ['archive', archive]]) {
+    // The imaging formats of preservation archives, written from the image by libdsk's dsktrans.
+    const imaging = [['teledisk', 'tele', 'numero10.td0'], ['imagedisk', 'imd', 'numero10.imd'],
+      ['copyqm', 'copyqm', 'numero10.cqm']].map(([kind, type, name]) => {
+      execFileSync('dsktrans', ['-format', 'pcw1440', '-otype', type, image, join(work, name)], { stdio: 'pipe' });
+      return [kind, join(work, name)];
+    });
+    for (const [kind, path] of [['image', image], ['archive', archive], ...imaging]) {
       const out = join(work, kind);
       execFileSync(tool, ['--unpack', path, '--out', out], { stdio: 'pipe' });
       assert.deepEqual(readdirSync(out).sort(), readdirSync(disk.dir).sort(), kind);
@@ -163,7 +207,7 @@ function zipOf(path, entries) {
   execFileSync('python3', ['-c', script, path, JSON.stringify(entries)], { stdio: 'pipe' });
 }
 
-test('a disk whose names could be build instructions is refused by web/build, and nothing of it runs', () => {
+test('a disk whose names could be build instructions, or one past the bound, is refused by web/build, and nothing of it runs', () => {
   const build = dirname(siteDir);
   const work = mkdtempSync(join(tmpdir(), 'brugnafo-names-'));
   try {
@@ -175,6 +219,8 @@ test('a disk whose names could be build instructions is refused by web/build, an
         says: /the name 'DUE:1' is not one the web build takes/ },
       { what: 'a dollar in a folder', disk: join(work, 'cartella'), files: ['$(shell touch PWNED)'],
         says: /the name '\$\(shell touch PWNED\)' is not one the web build takes/ },
+      { what: 'a folder past the bound', disk: join(work, 'grande'), files: ['UNO', 'DUE', 'TRE'], size: 30 << 20,
+        says: /cannot unpack the disk '.*grande': it holds more than 64 MiB of files/ },
     ];
     const before = readFileSync(join(build, 'disks', 'issue8', 'UNO1'));
     for (const c of cases) {
@@ -182,7 +228,10 @@ test('a disk whose names could be build instructions is refused by web/build, an
       else {
         mkdirSync(c.disk);
         writeFileSync(join(c.disk, '00'), 'ciao\r\n');
-        for (const name of c.files) writeFileSync(join(c.disk, name), 'x');
+        for (const name of c.files) {
+          writeFileSync(join(c.disk, name), 'x');
+          if (c.size) truncateSync(join(c.disk, name), c.size); // sparse: nothing more is written
+        }
       }
       const run = spawnSync(join(sourceRoot, 'web', 'build'), ['--issue8', c.disk], {
         cwd: work, encoding: 'utf8', env: { ...process.env, BRUGNAFO_WEB_BUILD_DIR: build },

@@ -1,0 +1,108 @@
+// Laying an imaging format's sectors out as a raw image, and refusing a read of one it lacks.
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "backends/disk/SectorImage.h"
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+#include "backends/disk/DiskRefusal.h"
+
+namespace brugnafo {
+
+void claimUnpacked(DiskBudget& budget, std::uint64_t bytes) {
+  if (bytes > budget.bytesLeft()) {
+    throw DiskRefusal("it unpacks to more than " + std::to_string(budget.bounds().fileBytes >> 20) +
+                      " MiB, more than any disk holds");
+  }
+  budget.claimBytes(bytes);
+}
+
+SectorImage SectorImage::fromSectors(std::vector<Sector> sectors, DiskBudget& budget) {
+  if (sectors.empty()) throw DiskRefusal("it holds no sectors");
+  // The boot sector's track tells the sector size: the first sector of the lowest track.
+  const auto first = std::min_element(sectors.begin(), sectors.end(), [](auto& a, auto& b) {
+    return std::tie(a.cylinder, a.head, a.number) < std::tie(b.cylinder, b.head, b.number);
+  });
+  SectorImage image;
+  image.sectorSize_ = first->size;
+  unsigned lowest = 255, highest = 0, cylinders = 0, heads = 0;
+  for (const Sector& s : sectors) {
+    cylinders = std::max(cylinders, s.cylinder + 1);
+    heads = std::max(heads, s.head + 1);
+    if (s.size != image.sectorSize_) continue;
+    lowest = std::min(lowest, s.number);
+    highest = std::max(highest, s.number);
+  }
+  image.heads_ = heads;
+  image.firstNumber_ = lowest;
+  image.sectorsPerTrack_ = highest - lowest + 1;
+  const std::size_t slots = std::size_t{cylinders} * heads * image.sectorsPerTrack_;
+  claimUnpacked(budget, std::uint64_t{slots} * image.sectorSize_);
+  image.slots_.resize(slots);
+  for (Sector& s : sectors) {
+    if (s.size != image.sectorSize_ || s.number < lowest) continue;
+    Slot& slot = image.slots_[(std::size_t{s.cylinder} * heads + s.head) * image.sectorsPerTrack_ +
+                              s.number - lowest];
+    if (slot.held == Sector::Held::Data) continue;  // the first readable copy stands
+    if (slot.held == Sector::Held::Unreadable && s.held == Sector::Held::NotCopied) continue;
+    slot.held = s.held;
+    slot.bytes = s.held == Sector::Held::Data ? std::move(s.bytes) : nullptr;
+  }
+  return image;
+}
+
+SectorImage::SectorImage(unsigned cylinders, unsigned heads, unsigned sectorsPerTrack,
+                         std::uint32_t sectorSize, std::vector<SectorBytes> known)
+    : heads_(heads), sectorsPerTrack_(sectorsPerTrack), sectorSize_(sectorSize) {
+  slots_.resize(std::size_t{cylinders} * heads * sectorsPerTrack);
+  for (std::size_t n = 0; n < slots_.size() && n < known.size(); ++n) {
+    slots_[n] = {Sector::Held::Data, std::move(known[n])};
+  }
+}
+
+bool SectorImage::complete() const {
+  return std::all_of(slots_.begin(), slots_.end(),
+                     [](const Slot& s) { return s.held == Sector::Held::Data; });
+}
+
+std::string SectorImage::rawBytes() const {
+  std::string raw;
+  raw.reserve(size());
+  for (const Slot& slot : slots_) {
+    if (slot.held == Sector::Held::Data) {
+      raw.append(*slot.bytes);
+    } else {
+      raw.append(sectorSize_, '\0');
+    }
+  }
+  return raw;
+}
+
+void SectorImage::read(std::uint64_t offset, std::uint64_t length, std::string& out) {
+  if (offset > size() || length > size() - offset) throw DiskRefusal("the image is cut short");
+  if (length == 0) return;
+  const std::uint64_t firstSlot = offset / sectorSize_,
+                      lastSlot = (offset + length - 1) / sectorSize_;
+  for (std::uint64_t n = firstSlot; n <= lastSlot; ++n) {
+    if (slots_[n].held != Sector::Held::Data) refuseSlot(n);
+  }
+  for (std::uint64_t n = firstSlot; n <= lastSlot; ++n) {
+    const std::uint64_t from = n == firstSlot ? offset % sectorSize_ : 0;
+    const std::uint64_t to = n == lastSlot ? (offset + length - 1) % sectorSize_ + 1 : sectorSize_;
+    out.append(*slots_[n].bytes, from, to - from);
+  }
+}
+
+void SectorImage::refuseSlot(std::size_t slot) const {
+  const std::size_t track = slot / sectorsPerTrack_;
+  const std::string where = "sector " + std::to_string(firstNumber_ + slot % sectorsPerTrack_) +
+                            " of cylinder " + std::to_string(track / heads_) + ", head " +
+                            std::to_string(track % heads_);
+  if (slots_[slot].held == Sector::Held::Unreadable) {
+    throw DiskRefusal(where + " is marked unreadable on the image");
+  }
+  throw DiskRefusal(where + " is not on the image");
+}
+
+}  // namespace brugnafo
