@@ -25,7 +25,8 @@ constexpr double kWaitStepSeconds = 0.1;
 constexpr const char* kJobName = "BRUGNAFO";
 constexpr std::size_t kLongestJobName = 255;  // IPP's limit for a name, in bytes
 constexpr int kCharactersPerInch = 12;
-constexpr int kLinesPerInch = 8;
+constexpr int kLinesPerInch = 7;
+constexpr int kMarginPoints = 36;                         // half an inch
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;  // the job is held in blocks of 1 MiB
 constexpr std::size_t kLongestByte = 4;                   // a byte as UTF-8 takes at most this
 constexpr std::size_t kUploadStep = 16 * 1024;
@@ -193,9 +194,10 @@ std::string defaultQueue(const Connection& service, int& code) {
 }
 
 // Makes an empty job named `name` on the queue; its number, or 0 when the service made none.
-// The text filter's options give a line of 80 characters room on the page's line (12
-// characters to the inch) and a page of the printout (65 lines) room on a sheet (8 lines to
-// the inch), so the service breaks neither; the bytes themselves are not touched.
+// The text filter's options give a page of the printout room on a sheet whatever margins the
+// queue's printer has: half an inch all round, 12 characters to the inch (80 columns are 6.7
+// inches, within a Letter or A4 sheet's 7.5 or 7.3) and 7 lines to the inch (a page of 65
+// lines within Letter's 70 or A4's 74). The bytes themselves are not touched.
 int createJob(Connection& service, const std::string& queue, const std::string& name) {
   const CupsLibrary& cups = service.cups();
   service.progressed();
@@ -203,6 +205,9 @@ int createJob(Connection& service, const std::string& queue, const std::string& 
   cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, name.c_str());
   cups.addInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, "cpi", kCharactersPerInch);
   cups.addInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, "lpi", kLinesPerInch);
+  for (const char* margin : {"page-left", "page-right", "page-top", "page-bottom"}) {
+    cups.addInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, margin, kMarginPoints);
+  }
   cups.addBoolean(request, IPP_TAG_JOB, "prettyprint", 0);
   const IppMessage response(cups, cups.doRequest(service.get(), request, "/"));
   if (!succeeded(cups, response)) return 0;
