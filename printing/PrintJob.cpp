@@ -123,7 +123,11 @@ std::string jobName(const ProgramState& state) {
     if (state.contents.fileNames[entry] != state.currentFile) continue;
     name += " - ";
     name += static_cast<char>('A' + entry - 1);
-    name += " " + cp437ToUtf8(state.contents.titles[entry]);
+    const std::string& title = state.contents.titles[entry];
+    const std::size_t first = title.find_first_not_of(' ');
+    if (first != std::string::npos) {
+      name += " " + cp437ToUtf8(title.substr(first, title.find_last_not_of(' ') + 1 - first));
+    }
     return name;
   }
   return name + " - " + cp437ToUtf8(state.currentFile);

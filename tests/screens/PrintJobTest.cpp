@@ -237,6 +237,32 @@ TEST_F(PrintJobTest, HeaderNamesTheFileAsTheMenuSetIt) {
   EXPECT_EQ(port.taken(), "Stampa file [ lettere.txt]\r\n" + kPageBreak);
 }
 
+// The job is named for the issue, the text's letter and its title (in UTF-8); a text no letter
+// names, by its file name.
+TEST_F(PrintJobTest, TheJobIsNamedForTheIssueAndTheText) {
+  struct Case {
+    const char* currentFile;
+    const char* name;
+  };
+  state.contents.fileNames[1] = "UNO1";
+  state.contents.titles[1] = "POSTA DEI LETTORI";
+  state.contents.fileNames[2] = "DUE1";
+  state.contents.titles[2] = " CAFF\x90 ";  // blanks round it are left out
+  state.contents.fileNames[22] = "VENTID1";
+  state.contents.titles[22] = "L'ULTIMO";
+  for (const Case c :
+       {Case{"UNO1", "BRUGNAFO 8 - A POSTA DEI LETTORI"}, Case{"DUE1", "BRUGNAFO 8 - B CAFF\u00c9"},
+        Case{"VENTID1", "BRUGNAFO 8 - V L'ULTIMO"}, Case{"00", "BRUGNAFO 8 - 00"}}) {
+    SCOPED_TRACE(c.currentFile);
+    load(1);
+    state.currentFile = c.currentFile;
+    runJob();
+    ASSERT_FALSE(port.jobNames().empty());
+    EXPECT_EQ(port.jobNames().back(), c.name);
+  }
+  EXPECT_EQ(port.jobNames().size(), 4u);  // once a job
+}
+
 TEST_F(PrintJobTest, FaultAtTheHeadersFirstByteThenRSendsTheWholeHeaderAgain) {
   load(2);
   port.refuseAt(0, 24);
