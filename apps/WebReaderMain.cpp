@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "backends/disk/FatImage.h"
+#include "backends/disk/FolderDisk.h"
 #include "backends/web/WebBridge.h"
 #include "backends/web/WebHost.h"
 #include "backends/web/WebSound.h"
@@ -76,9 +77,9 @@ void webReaderMain(const Edition& edition, const OtherEdition& other, TextPrinti
     host.beginRun();
     Console console(host, sound);
     if (port) port->onPause([&console] { console.flush(); });
-    const RunEnd end =
-        runReader(edition, console, host.diskDirectory(), printing,
-                  [&host](const ProgramState& state) { host.follow(&state.currentFile); });
+    const RunEnd end = runReader(
+        edition, console, [&host] { return folderDisk(host.diskDirectory()); }, printing,
+        [&host](const ProgramState& state) { host.follow(&state.currentFile); });
     host.follow(nullptr);
     if (port) port->onPause(nullptr);
     // A new start asked for in the middle of a run begins at once.

@@ -50,7 +50,9 @@ function downloadBytes(edition) {
 // Everything the page loads: its program as above, and the page, its style, script and font.
 function pageBytes(edition) {
   let total = downloadBytes(edition);
-  for (const file of [join(edition, 'index.html'), 'reader.js', 'reader.css', 'font.js']) {
+  const html = readFileSync(join(site, edition, 'index.html'), 'utf8');
+  const script = html.match(/<script src="\.\.\/(reader\.[0-9a-f]+\.js)"/)[1];
+  for (const file of [join(edition, 'index.html'), script, 'reader.css', 'font.js']) {
     total += gzipSync(readFileSync(join(site, file)), { level: 9 }).length;
   }
   return total;

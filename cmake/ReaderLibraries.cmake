@@ -3,7 +3,8 @@
 # Each is made of every source file in its folder (not its subfolders), so adding a file needs no
 # change here, and links only what its files include; tools/check-layers keeps the includes
 # pointing down:
-#   platform (core) <- backends/terminal, sound, printer, web (back ends, built by the includer)
+#   platform (core) <- backends/terminal, sound, printer, web, headless (back ends, built by the
+#                      includer; terminal and web draw with backends/palette)
 #   platform (core) <- backends/disk (the disks, built for both)
 #   platform        <- state <- viewer, printing <- shell <- apps;  state <- editions
 # SPDX-License-Identifier: GPL-2.0-or-later

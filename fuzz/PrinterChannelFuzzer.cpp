@@ -16,15 +16,15 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/headless/ScriptedPrinterPort.h"
 #include "fuzz/FuzzScript.h"
 #include "platform/PlatformError.h"
 #include "printing/PrinterChannel.h"
-#include "tests/support/ScriptedPrinterPort.h"
 
 namespace {
 
 using brugnafo::PrinterChannel;
-using brugnafo::testing::ScriptedPrinterPort;
+using brugnafo::ScriptedPrinterPort;
 
 constexpr int kCodes[] = {24, 25, 27, 57, 68};
 constexpr std::size_t kMaxAttempts = 64;

@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <stdexcept>
 #include <utility>
 
 #include "platform/Cp437Table.h"
-#include "platform/Utf8.h"
 
 namespace brugnafo {
 namespace {
@@ -80,24 +78,6 @@ std::optional<std::uint8_t> cp437FromCodePoint(char32_t codePoint) noexcept {
                              [](const ReverseEntry& e, char32_t cp) { return e.codePoint < cp; });
   if (it != table.end() && it->codePoint == codePoint) return it->byte;
   return std::nullopt;
-}
-
-std::string toCp437(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size();) {
-    const Utf8Char c = decodeUtf8(utf8, i);
-    if (c.length == 0) throw std::invalid_argument("toCp437: broken UTF-8");
-    i += c.length;
-    if (c.codePoint < 32) {
-      out.push_back(static_cast<char>(c.codePoint));
-      continue;
-    }
-    auto byte = cp437FromCodePoint(c.codePoint);
-    if (!byte) throw std::invalid_argument("toCp437: no CP437 glyph for a character");
-    out.push_back(static_cast<char>(*byte));
-  }
-  return out;
 }
 
 std::string cp437ToUtf8(std::string_view cp437) {

@@ -22,10 +22,6 @@ void appendUtf8Glyph(std::string& out, std::uint8_t byte);
 // The CP437 byte whose glyph is `codePoint`, if there is one. Plain ASCII 32 to 126 maps to itself.
 std::optional<std::uint8_t> cp437FromCodePoint(char32_t codePoint) noexcept;
 
-// Converts UTF-8 text (edition data written readably in source) to CP437 bytes. Every code point
-// must exist in CP437; control characters below 32 pass through as themselves.
-std::string toCp437(std::string_view utf8);
-
 // Converts CP437 bytes to UTF-8 glyphs (for golden screens and diagnostics).
 std::string cp437ToUtf8(std::string_view cp437);
 

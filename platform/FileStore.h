@@ -17,9 +17,6 @@ class FileStore {
  public:
   // Files are looked up by bare name on `disk`.
   explicit FileStore(std::unique_ptr<Disk> disk);
-  // Files are looked up by bare name in the folder `directory` (with the folder back end,
-  // backends/disk/FolderDisk, which a program using this links).
-  explicit FileStore(const std::string& directory = ".");
   ~FileStore();
   FileStore(const FileStore&) = delete;
   FileStore& operator=(const FileStore&) = delete;

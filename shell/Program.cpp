@@ -110,10 +110,11 @@ RunEnd runReader(const Edition& edition, Console& console, std::unique_ptr<Disk>
       edition, console, [&disk] { return FileStore(std::move(disk)); }, printing, started);
 }
 
-RunEnd runReader(const Edition& edition, Console& console, const std::string& folder,
-                 TextPrinting* printing, const std::function<void(const ProgramState&)>& started) {
+RunEnd runReader(const Edition& edition, Console& console,
+                 const std::function<std::unique_ptr<Disk>()>& openDisk, TextPrinting* printing,
+                 const std::function<void(const ProgramState&)>& started) {
   return runOn(
-      edition, console, [&folder] { return FileStore(folder); }, printing, started);
+      edition, console, [&openDisk] { return FileStore(openDisk()); }, printing, started);
 }
 
 }  // namespace brugnafo

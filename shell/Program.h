@@ -17,14 +17,14 @@ namespace brugnafo {
 // terminal gone, or a new start asked for.
 RunEnd runProgram(ProgramState& state);
 
-// Runs the reader on `disk`, or on the folder `folder`; `started`, when given, sees the state
-// before the run begins. A folder that cannot be opened, or a failure no report covers, ends
-// the run as Failed.
+// Runs the reader on `disk`, or on the disk that `openDisk` opens; `started`, when given, sees
+// the state before the run begins. A disk that cannot be opened, or a failure no report covers,
+// ends the run as Failed.
 RunEnd runReader(const Edition& edition, Console& console, std::unique_ptr<Disk> disk,
                  TextPrinting* printing,
                  const std::function<void(const ProgramState&)>& started = {});
-RunEnd runReader(const Edition& edition, Console& console, const std::string& folder,
-                 TextPrinting* printing,
+RunEnd runReader(const Edition& edition, Console& console,
+                 const std::function<std::unique_ptr<Disk>()>& openDisk, TextPrinting* printing,
                  const std::function<void(const ProgramState&)>& started = {});
 
 void startUp(ProgramState& state);

@@ -3,6 +3,7 @@
 #include "backends/disk/DiskContent.h"
 
 #include <algorithm>
+#include <set>
 
 #include "backends/disk/FatImage.h"
 
@@ -94,9 +95,12 @@ DiskFiles magazineFolder(std::vector<DiskEntry> entries) {
     if (!same) break;
     ++depth;
   }
+  // Of two entries spelt exactly alike the first in the disk's own order is the file, on every
+  // kind of disk and in every edition.
   DiskFiles files;
+  std::set<std::string_view> taken;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (parts[i].size() == depth + 1)
+    if (parts[i].size() == depth + 1 && taken.insert(parts[i][depth]).second)
       files.push_back({parts[i][depth], std::move(entries[i].bytes)});
   }
   return files;

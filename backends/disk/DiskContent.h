@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "backends/disk/DiskBudget.h"
-#include "platform/DiskFiles.h"
+#include "backends/disk/DiskFiles.h"
 
 namespace brugnafo {
 
@@ -32,7 +32,8 @@ struct DiskEntry {
 };
 
 // The files of the folder that holds the magazine: the top folder's, or, while every file lies
-// in one and the same sub-folder, that sub-folder's. Files in deeper folders are left out.
+// in one and the same sub-folder, that sub-folder's. Files in deeper folders are left out, and
+// so is a file spelt exactly as one before it in `entries` (the disk's own order).
 DiskFiles magazineFolder(std::vector<DiskEntry> entries);
 
 }  // namespace brugnafo

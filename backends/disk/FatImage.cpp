@@ -9,7 +9,9 @@
 #include <string_view>
 #include <utility>
 
+#include "backends/disk/DiskBudget.h"
 #include "backends/disk/DiskRefusal.h"
+#include "platform/Cp437.h"
 
 namespace brugnafo {
 namespace {
@@ -28,6 +30,10 @@ bool isPowerOfTwo(unsigned n) {
 }
 std::string quoted(const std::string& name) {
   return "'" + name + "'";
+}
+// The characters that no name on a FAT disk holds, short or long, besides the separators.
+bool isNoDosNameChar(char c) {
+  return c == '"' || c == '*' || c == ':' || c == '<' || c == '>' || c == '?' || c == '|';
 }
 
 // What the BPB says, or what a disk of a known size had before there were BPBs.
@@ -191,30 +197,15 @@ class LongName {
       if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == '/' || c == '\\') {
         throw DiskRefusal("a name in " + where + " holds control bytes or a path separator");
       }
+      if (c < 0x80 && isNoDosNameChar(static_cast<char>(c))) {
+        throw DiskRefusal("a name in " + where + " holds a character no DOS name takes");
+      }
       appendUtf8(name, c);
     }
     return name == "." || name == ".." ? "" : name;
   }
 
  private:
-  static void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-
   std::vector<std::u16string> pieces_;  // pieces_[0] holds the name's first 13 units
   unsigned checksum_ = 0;
   unsigned next_ = 0;  // the number of the piece that comes next; 0 when none is awaited
@@ -223,8 +214,9 @@ class LongName {
 // Reads the image's folders and files through one of its FATs.
 class FatWalk {
  public:
-  FatWalk(ImageBytes& image, const Layout& layout, std::string fat)
+  FatWalk(ImageBytes& image, const Layout& layout, std::string fat, DiskBudget& budget)
       : image_(image),
+        budget_(budget),
         l_(layout),
         fat_(std::move(fat)),
         owner_(std::size_t{layout.clusters} + 2, kNobody) {}
@@ -348,6 +340,7 @@ class FatWalk {
       const std::string path =
           folders_[index].path.empty() ? name : folders_[index].path + "/" + name;
       const std::uint32_t cluster = le16(e, 26);
+      budget_.claimEntry(path);
       if ((attributes & 0x10) != 0) {
         if (cluster == 0) throw DiskRefusal("the folder " + quoted(path) + " includes itself");
         if (folders_.size() >= kFileOwners) throw DiskRefusal("the disk holds too many folders");
@@ -370,6 +363,7 @@ class FatWalk {
     if (clusters.size() * l_.clusterBytes < size) {
       throw DiskRefusal("the entry " + quoted(path) + " is longer than its FAT chain");
     }
+    budget_.claimBytes(size);
     std::string& bytes = files_.back().bytes;
     bytes.reserve(size);
     for (std::size_t i = 0; bytes.size() < size; ++i) {
@@ -391,6 +385,9 @@ class FatWalk {
         if (byte < 0x20 || byte == 0x7F || c == '/' || c == '\\') {
           throw DiskRefusal("a name in " + where + " holds control bytes or a path separator");
         }
+        if (isNoDosNameChar(c)) {
+          throw DiskRefusal("a name in " + where + " holds a character no DOS name takes");
+        }
         if (lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
       }
       return text;
@@ -407,6 +404,7 @@ class FatWalk {
   static constexpr std::uint32_t kFileOwners = 0x80000000;
 
   ImageBytes& image_;
+  DiskBudget& budget_;
   const Layout& l_;
   std::string fat_;  // the FAT it reads through
   std::vector<std::uint32_t> owner_;
@@ -433,7 +431,7 @@ bool looksLikeFatImage(std::string_view head, std::uint64_t size) {
   return bpbGeometry(head).has_value() || bpbLessGeometry(head, size).has_value();
 }
 
-std::vector<DiskEntry> readFatEntries(ImageBytes& image) {
+std::vector<DiskEntry> readFatEntries(ImageBytes& image, DiskBudget& budget) {
   const Layout layout = layoutOfImage(image);
   std::vector<std::string> fats(layout.fats);
   const auto fat = [&](unsigned n) -> const std::string& {
@@ -441,14 +439,21 @@ std::vector<DiskEntry> readFatEntries(ImageBytes& image) {
       image.read(layout.fatOffset + n * layout.fatBytes, layout.fatBytes, fats[n]);
     return fats[n];
   };
+  // Each walk counts from what was claimed before it: a walk given up claims nothing.
+  const auto walk = [&](unsigned n) {
+    DiskBudget attempt = budget;
+    std::vector<DiskEntry> entries = FatWalk(image, layout, fat(n), attempt).run();
+    budget = attempt;
+    return entries;
+  };
   try {
-    return FatWalk(image, layout, fat(0)).run();
+    return walk(0);
   } catch (const DiskRefusal&) {
     // DOS keeps a second FAT for the day the first is damaged.
     for (unsigned n = 1; n < layout.fats; ++n) {
       if (fat(n) == fat(0)) continue;
       try {
-        return FatWalk(image, layout, fat(n)).run();
+        return walk(n);
       } catch (const DiskRefusal&) {
       }
     }
@@ -456,9 +461,18 @@ std::vector<DiskEntry> readFatEntries(ImageBytes& image) {
   }
 }
 
+std::vector<DiskEntry> readFatEntries(ImageBytes& image) {
+  DiskBudget budget;
+  return readFatEntries(image, budget);
+}
+
 std::vector<DiskEntry> readFatEntries(std::string_view image) {
   ImageInMemory bytes(image);
   return readFatEntries(bytes);
+}
+
+DiskFiles readFatImage(ImageBytes& image, DiskBudget& budget) {
+  return magazineFolder(readFatEntries(image, budget));
 }
 
 DiskFiles readFatImage(ImageBytes& image) {

@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/disk/DiskBudget.h"
 #include "backends/disk/DiskContent.h"
-#include "platform/DiskFiles.h"
+#include "backends/disk/DiskFiles.h"
 
 namespace brugnafo {
 
@@ -33,12 +34,16 @@ bool looksLikeFatImage(std::string_view head, std::uint64_t size);
 // in UTF-8), after checking the whole
 // image: the boot sector and BPB, the FAT chains (no loop, no cluster shared by two files or
 // folders, none free, bad or past the end), the folders (none inside itself) and the names (no
-// control bytes, no path separators). Where the first FAT is damaged and a second one differs,
-// the second is tried. Throws DiskRefusal saying what is wrong.
+// control bytes, no path separators, none of the characters no DOS name takes). Where the first
+// FAT is damaged and a second one differs, the second is tried. Every entry and every file's
+// bytes are claimed from `budget` before they are held (a budget of its own where none is
+// given). Throws DiskRefusal saying what is wrong.
+std::vector<DiskEntry> readFatEntries(ImageBytes& image, DiskBudget& budget);
 std::vector<DiskEntry> readFatEntries(ImageBytes& image);
 std::vector<DiskEntry> readFatEntries(std::string_view image);
 
 // The files of the folder that holds the magazine on the image (see magazineFolder).
+DiskFiles readFatImage(ImageBytes& image, DiskBudget& budget);
 DiskFiles readFatImage(ImageBytes& image);
 DiskFiles readFatImage(std::string_view image);
 

@@ -13,7 +13,6 @@
 #include <new>
 
 #include "platform/FileErrors.h"
-#include "platform/FileStore.h"
 #include "platform/PlatformError.h"
 
 namespace brugnafo {
@@ -208,9 +207,5 @@ class FolderDisk final : public Disk {
 std::unique_ptr<Disk> folderDisk(const std::string& path) {
   return std::make_unique<FolderDisk>(path);
 }
-
-// The folder constructor of FileStore lives with the folder back end, so the portable core
-// holds no host call and a program that reads a folder links this back end.
-FileStore::FileStore(const std::string& directory) : FileStore(folderDisk(directory)) {}
 
 }  // namespace brugnafo

@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "backends/disk/DiskFiles.h"
 #include "platform/Disk.h"
-#include "platform/DiskFiles.h"
 
 namespace brugnafo {
 

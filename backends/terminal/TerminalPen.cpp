@@ -5,8 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "backends/palette/VgaPalette.h"
 #include "platform/ScreenModel.h"
-#include "platform/VgaPalette.h"
 
 namespace brugnafo {
 namespace {

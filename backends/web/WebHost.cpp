@@ -9,9 +9,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "backends/palette/VgaPalette.h"
 #include "backends/web/WebBridge.h"
 #include "platform/Cp437.h"
-#include "platform/VgaPalette.h"
 
 namespace brugnafo {
 namespace {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Cp437.h"
 #include "tests/e2e/EditionBinaries.h"
 #include "tests/e2e/PtyTerminal.h"
 #include "tests/e2e/RunWithoutTerminal.h"
+#include "tests/support/DosText.h"
 
 namespace brugnafo::e2e {
 namespace {

@@ -238,6 +238,25 @@ unsigned firstCluster(const std::string& image, const std::string& name) {
   return static_cast<unsigned char>(image[at]) | static_cast<unsigned char>(image[at + 1]) << 8;
 }
 
+// The bytes of a disk written by tests/support/hostile-disk with `arguments` after its kind
+// and file; "IMAGE" among them stands for a file of `image`.
+std::string generated(const std::string& kind, std::vector<std::string> arguments,
+                      const std::string& image = "") {
+  ScratchDirectory scratch;
+  for (std::string& argument : arguments) {
+    if (argument == "IMAGE") {
+      fixtures::writeBytes(scratch.path() / "disk.img", image);
+      argument = (scratch.path() / "disk.img").string();
+    }
+  }
+  const fs::path out = scratch.path() / "out";
+  std::vector<std::string> argv{(kSourceDir / "tests/support/hostile-disk").string(), kind,
+                                out.string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  fixtures::runTool(argv);
+  return fixtures::fileBytes(out);
+}
+
 struct Hostile {
   const char* name;
   const char* file;
@@ -288,6 +307,42 @@ const Hostile kHostile[] = {
      },
      "cannot read the floppy image 'PATH': a name in the root folder holds control bytes or a "
      "path separator"},
+    {"SparseTarOfAnImageWithAHoleOf8GiB", "rado.tar",
+     [](const std::string& image, const std::string&) {
+       return generated("sparse-tar", {std::to_string(std::uint64_t{8} << 30), "IMAGE"}, image);
+     },
+     "cannot read the archive 'PATH': it holds more than 64 MiB of files"},
+    {"SparseTarOfAnImageWithAHoleOf2To62", "buco.tar",
+     [](const std::string& image, const std::string&) {
+       return generated("sparse-tar", {std::to_string(std::uint64_t{1} << 62), "IMAGE"}, image);
+     },
+     "cannot read the archive 'PATH': it holds more than 64 MiB of files"},
+    {"TarOfManyEmptyEntries", "molti.tar.xz",
+     [](const std::string&, const std::string&) { return generated("many-entries", {"40000"}); },
+     "cannot read the archive 'PATH': it holds more than 16384 entries"},
+    {"TarOfNamesOf60KB", "nomi.tar.xz",
+     [](const std::string&, const std::string&) {
+       return generated("long-names", {"3", "60000"});
+     },
+     "cannot read the archive 'PATH': it holds a path longer than 4096 bytes"},
+    {"ImageOfDeepFoldersWithLongNames", "profondo.img",
+     [](const std::string&, const std::string&) {
+       return generated("path-bomb", {"400", "3000"});
+     },
+     "cannot read the floppy image 'PATH': it holds a path longer than 4096 bytes"},
+    {"ZipEntryNamedAsAMakeRule", "regola.zip",
+     [](const std::string&, const std::string&) {
+       return fixtures::storedZip("zz\n%1:\tX\n\ttouch\tPWNED\nX:", "x");
+     },
+     "cannot read the archive 'PATH': the entry 'zz\\x0a%1:\\x09X\\x0a\\x09touch\\x09PWNED\\x0aX:' "
+     "has control bytes in its name"},
+    {"ColonInAName", "punti.img",
+     [](std::string image, const std::string&) {
+       image[rootEntry(image, "LETTERE") + 1] = ':';
+       return image;
+     },
+     "cannot read the floppy image 'PATH': a name in the root folder holds a character no DOS "
+     "name takes"},
     {"ZipBomb", "bomb.zip", nullptr,
      "cannot read the archive 'PATH': it unpacks to more than 100 times its size, as an archive "
      "bomb does"},
@@ -298,7 +353,7 @@ const Hostile kHostile[] = {
      [](const std::string&, const std::string&) {
        return fixtures::storedZip("\x1b[2J/../../x", "x");
      },
-     "cannot read the archive 'PATH': the entry '\\x1b[2J/../../x' points outside the archive"},
+     "cannot read the archive 'PATH': the entry '\\x1b[2J/../../x' has control bytes in its name"},
     {"Encrypted", "chiuso.zip", nullptr,
      "cannot read the archive 'PATH': the entry '00' is encrypted, and encrypted entries are not "
      "read"},
@@ -333,7 +388,10 @@ TEST_P(HostileDiskTest, IsRefusedWithStatusTwoAndNothingWritten) {
   }
   const std::string before = fixtures::fileBytes(disk);
 
-  const Outcome outcome = runWithoutTerminal(issue10().path, {disk.string()});
+  // In an address space of 2 GiB, where a bound that held only after the memory was taken
+  // would end in an abort.
+  const Outcome outcome = runWithoutTerminal(
+      "/usr/bin/prlimit", {"--as=2147483648", "--", issue10().path, disk.string()});
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.out, "");
   std::string complaint = GetParam().complaint;

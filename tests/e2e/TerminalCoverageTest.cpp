@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "platform/Cp437.h"
 #include "tests/e2e/EditionBinaries.h"
 #include "tests/e2e/PtyTerminal.h"
+#include "tests/support/DosText.h"
 
 namespace brugnafo::e2e {
 namespace {

@@ -25,12 +25,20 @@ expect_fault editions/issue8/Issue8Edition.cpp '#include "printing/PrintJob.h"'
 expect_fault platform/Console.cpp '#include "backends/terminal/TerminalHost.h"'
 expect_fault platform/Console.cpp '#include <alsa/asoundlib.h>'
 expect_fault platform/FileStore.cpp '#include <fcntl.h>'
-expect_fault apps/issue8.cpp '#include "tests/support/HeadlessHost.h"'
+expect_fault apps/issue8.cpp '#include "tests/support/ProgramFixture.h"'
+expect_fault web/site/SiteData.cpp '#include "tests/support/ProgramFixture.h"'
+expect_fault tools/screenshots/ScreenCapture.cpp '#include "tests/support/DosText.h"'
+expect_fault backends/headless/HeadlessHost.cpp '#include "shell/Program.h"'
+expect_fault backends/sound/AlsaSound.cpp '#include "backends/palette/VgaPalette.h"'
 
 plant shell/Program.cpp '#include "viewer/TextLoader.h"'
 "$check" "$tree" >/dev/null
 plant backends/terminal/TerminalHost.cpp '#include <term.h>'
 "$check" "$tree" >/dev/null
 plant backends/disk/FolderDisk.cpp '#include <fcntl.h>'
+"$check" "$tree" >/dev/null
+plant backends/web/WebHost.cpp '#include "backends/palette/VgaPalette.h"'
+"$check" "$tree" >/dev/null
+plant apps/SiteReader.cpp '#include "apps/HeadlessReader.h"'
 "$check" "$tree" >/dev/null
 echo "the layer check catches every planted include"

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/disk/FolderDisk.h"
 #include "backends/terminal/KeyDecoder.h"
 #include "backends/terminal/TerminalRenderer.h"
 #include "editions/Editions.h"
@@ -44,7 +45,7 @@ std::string padded(const std::string& text) {
 
 // Renders each screen the program showed, in order, as the terminal back end does, and replays
 // the bytes in libvterm. Returns the first problem, or an empty text.
-std::string terminalMismatch(const testing::HeadlessHost& host) {
+std::string terminalMismatch(const HeadlessHost& host) {
   TerminalRenderer renderer(ColourMode::TrueColour, true, true);
   testing::EmulatedScreen terminal;
   const testing::TerminalOutputGrammar grammar;
@@ -300,7 +301,7 @@ TEST(UnreadableFileTest, FileWithoutReadPermissionEndsWithThePlatformReport) {
 TEST(UnreadableFileTest, FileRemovedBetweenProbeAndOpenIsNotFound) {
   testing::ScratchDirectory disk;
   disk.write("00", "testo\r\n");
-  FileStore files(disk.path().string());
+  FileStore files(folderDisk(disk.path().string()));
   ASSERT_EQ(files.probeLength("00"), 7);
   files.closeFile();
   std::filesystem::remove(disk.path() / "00");

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "backends/disk/FolderDisk.h"
 #include "editions/Editions.h"
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
@@ -156,7 +157,7 @@ TEST(OutOfMemoryTest, ALongLineThatFindsNoMemoryEndsWithError7InReadLine) {
   testing::ScratchDirectory dir;
   dir.write("T", std::string(30000, 'x') + "\r\nfine\r\n");
   const int result = inChild([&] {
-    FileStore files(dir.path().string());
+    FileStore files(folderDisk(dir.path().string()));
     files.openLines("T");
     // A little is left: enough for the report, not for the line.
     void* chain = useUpMemory();

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "backends/disk/MemoryDisk.h"
+#include "backends/headless/HeadlessHost.h"
+#include "backends/headless/ScriptedPrinterPort.h"
 #include "backends/printer/PrinterChoice.h"
 #include "editions/Editions.h"
 #include "platform/Console.h"
@@ -24,17 +27,10 @@
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 #include "state/ProgramState.h"
-#include "tests/support/HeadlessHost.h"
-#include "tests/support/ScriptedPrinterPort.h"
 #include "viewer/TextViewer.h"
 
 namespace brugnafo {
 namespace {
-
-using testing::HeadlessHost;
-using testing::RecordingSound;
-using testing::ScriptedPrinterPort;
-using testing::ToneRecord;
 
 const std::string kHeader = "Stampa file [ 00]\r\n";
 const std::string kPageBreak = "\f\r\n";
@@ -94,7 +90,7 @@ struct PrintJobTest : ::testing::Test {
   HeadlessHost host;
   RecordingSound sound{host};
   Console console{host, sound};
-  FileStore files;
+  FileStore files{memoryDisk({})};
   ProgramState state{issue8Edition(), console, files};
   ScriptedPrinterPort port;
   PrinterChannel channel{port};

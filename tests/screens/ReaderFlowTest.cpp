@@ -23,7 +23,7 @@ using testing::rowBytes;
 
 const KeyText kEnd = extendedKey(ScanCode::End);
 
-void typeSlowly(testing::HeadlessHost& host, const std::vector<KeyText>& keys) {
+void typeSlowly(HeadlessHost& host, const std::vector<KeyText>& keys) {
   double at = 1;
   for (const auto& key : keys) host.type(key, at++);
 }
@@ -196,7 +196,7 @@ TEST_P(FlowTest, EmptyNameGetsTheNoticeWithItsOwnReplacementName) {
   reader.state->currentFile = "";
   try {
     viewText(*reader.state);
-  } catch (const testing::ScriptExhausted&) {
+  } catch (const ScriptExhausted&) {
   }
   const std::string replacement = toCp437(" Il mio nome è NESSUNO ");
   EXPECT_EQ(reader.state->currentFile, replacement);

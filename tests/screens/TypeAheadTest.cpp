@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "backends/disk/MemoryDisk.h"
+#include "backends/headless/HeadlessHost.h"
+#include "backends/headless/ScriptedPrinterPort.h"
 #include "editions/Editions.h"
 #include "platform/Cp437.h"
 #include "platform/FileStore.h"
@@ -13,9 +16,7 @@
 #include "printing/PrinterChannel.h"
 #include "state/ProgramState.h"
 #include "tests/support/Golden.h"
-#include "tests/support/HeadlessHost.h"
 #include "tests/support/ProgramFixture.h"
-#include "tests/support/ScriptedPrinterPort.h"
 #include "viewer/TextViewer.h"
 
 namespace brugnafo {
@@ -25,7 +26,7 @@ using testing::ReaderFixture;
 using testing::rowBytes;
 
 // Whether any screen shown has `text` (CP437) on `row` from `column` on.
-bool everShown(const testing::HeadlessHost& host, int row, int column, const std::string& text) {
+bool everShown(const HeadlessHost& host, int row, int column, const std::string& text) {
   const int last = column + static_cast<int>(text.size()) - 1;
   for (const auto& [at, screen] : host.presented()) {
     if (rowBytes(screen, row, column, last) == text) return true;
@@ -66,12 +67,12 @@ INSTANTIATE_TEST_SUITE_P(Editions, TypeAheadTest,
 // "pq" typed as one input with the printer out of paper: the fault prompt is shown before the q
 // that answers it is taken.
 TEST(PrinterFaultTypeAheadTest, FaultPromptIsShownBeforeTheAnswerTypedAheadActs) {
-  testing::HeadlessHost host;
-  testing::RecordingSound sound{host};
+  HeadlessHost host;
+  RecordingSound sound{host};
   Console console{host, sound};
-  FileStore files;
+  FileStore files{memoryDisk({})};
   ProgramState state{issue8Edition(), console, files};
-  testing::ScriptedPrinterPort port;
+  ScriptedPrinterPort port;
   PrinterChannel channel{port};
   PrintJob job{channel};
   state.printing = &job;

@@ -34,7 +34,7 @@ std::string padded(const std::string& text) {
 
 // Types a key for the title screen, then `keys` one per second of virtual time, so the screen
 // is captured before each of them.
-void typeSlowly(testing::HeadlessHost& host, const std::vector<KeyText>& keys) {
+void typeSlowly(HeadlessHost& host, const std::vector<KeyText>& keys) {
   host.type(" ", 1);
   double at = 2;
   for (const auto& key : keys) host.type(key, at++);

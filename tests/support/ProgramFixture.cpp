@@ -1,30 +1,12 @@
-// The whole-reader fixture for headless tests, and DOS texts for its disk.
+// The whole-reader fixture for headless tests, on a scratch folder.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/support/ProgramFixture.h"
 
-#include "platform/Cp437.h"
-#include "shell/Program.h"
+#include "backends/disk/FolderDisk.h"
 
 namespace brugnafo::testing {
 
-std::string dosText(std::initializer_list<std::string> utf8Lines) {
-  std::string out;
-  for (const auto& line : utf8Lines) out += toCp437(line) + "\r\n";
-  return out;
-}
-
 ReaderFixture::ReaderFixture(const Edition& edition)
-    : files(std::make_unique<FileStore>(disk.path().string())),
-      state(std::make_unique<ProgramState>(edition, console, *files)) {}
-
-int ReaderFixture::run() {
-  end.reset();
-  try {
-    end = runProgram(*state);
-  } catch (const ScriptExhausted&) {
-    return -1;
-  }
-  return exitStatusOf(*end);
-}
+    : HeadlessReader(edition, folderDisk(disk.path().string())) {}
 
 }  // namespace brugnafo::testing

@@ -247,6 +247,93 @@ class ServingTest(unittest.TestCase):
                                                         "If-None-Match": tag})
                 self.assertEqual(changed.status, 200)
 
+    def raw(self, data, wait=30):
+        """Everything the server sends back for the bytes `data`, up to its closing the connection."""
+        with socket.create_connection(("127.0.0.1", self.port), timeout=wait) as sock:
+            sock.sendall(data)
+            received = b""
+            while block := sock.recv(65536):
+                received += block
+            return received
+
+    def test_its_own_answers_carry_the_security_headers_and_close(self):
+        cases = [
+            (b"BREW / HTTP/1.1\r\nHost: x\r\n\r\n", 501),
+            (b"GET / HTTP/1.1 x\r\n\r\n", 400),
+            (b"GET / HTTP/9.9\r\n\r\n", 505),
+            (b"GET /" + b"a" * 70000 + b" HTTP/1.1\r\n\r\n", 414),
+            (b"GET / HTTP/1.1\r\nX-Lungo: " + b"a" * 70000 + b"\r\n\r\n", 431),
+            (b"GET / HTTP/1.1\r\n" + b"X-Molti: a\r\n" * 120 + b"\r\n", 431),
+        ]
+        for request, status in cases:
+            with self.subTest(request=request[:40], status=status):
+                head = self.raw(request).partition(b"\r\n\r\n")[0].decode("latin-1")
+                lines = head.split("\r\n")
+                self.assertTrue(lines[0].startswith(f"HTTP/1.1 {status} "), lines[0])
+                headers = {line.partition(":")[0].lower(): line.partition(":")[2].strip()
+                           for line in lines[1:]}
+                self.assertIn("frame-ancestors 'none'", headers.get("content-security-policy", ""))
+                self.assertEqual(headers.get("x-content-type-options"), "nosniff")
+                self.assertEqual(headers.get("referrer-policy"), "no-referrer")
+                self.assertEqual(headers.get("connection"), "close")
+
+    def test_a_body_is_never_read_as_the_next_request(self):
+        hidden = b"GET /reader.js HTTP/1.1\r\nHost: x\r\n\r\n"
+        for method, body_headers in [
+                (b"GET", b"Content-Length: %d\r\n" % len(hidden)),
+                (b"HEAD", b"Content-Length: %d\r\n" % len(hidden)),
+                (b"GET", b"Transfer-Encoding: chunked\r\n"),
+                (b"POST", b"Content-Length: %d\r\n" % len(hidden))]:
+            with self.subTest(method=method, body=body_headers):
+                received = self.raw(method + b" / HTTP/1.1\r\nHost: x\r\n" + body_headers +
+                                    b"\r\n" + hidden)
+                self.assertEqual(received.count(b"HTTP/1.1 "), 1, received[:300])
+                self.assertNotIn(b"lettura", received)
+
+    def test_a_client_that_stops_halfway_is_let_go(self):
+        # Silent after half a request line, and sending its head a byte a second: both are let
+        # go long before 30 s (in 5 and 10 s).
+        with socket.create_connection(("127.0.0.1", self.port), timeout=30) as sock:
+            sock.sendall(b"GET / HT")
+            self.assertEqual(sock.recv(100), b"")
+        with socket.create_connection(("127.0.0.1", self.port), timeout=30) as sock:
+            began = time.monotonic()
+            ended = False
+            for byte in (b"GET / HTTP/1.1\r\nX-Lento: " + b"a" * 60):
+                try:
+                    sock.sendall(bytes([byte]))
+                except OSError:
+                    ended = True
+                    break
+                sock.settimeout(1)
+                try:
+                    if sock.recv(100) == b"":
+                        ended = True
+                        break
+                except TimeoutError:
+                    pass
+                if time.monotonic() - began > 30:
+                    break
+            self.assertTrue(ended, "the server still waits on a head sent a byte a second")
+
+    def test_connections_held_at_once_are_bounded(self):
+        idle = []
+        try:
+            for _ in range(120):
+                sock = socket.create_connection(("127.0.0.1", self.port), timeout=30)
+                sock.sendall(b"GET / HT")
+                idle.append(sock)
+            time.sleep(1)
+            with open(f"/proc/{self.server.pid}/status") as status:
+                threads = next(int(line.split()[1]) for line in status
+                               if line.startswith("Threads:"))
+            self.assertLessEqual(threads, 32 + 4)
+        finally:
+            for sock in idle:
+                sock.close()
+        response, data = self.get("/")
+        self.assertEqual((response.status, data), (200, b"<!doctype html><title>casa</title>\n"))
+
     def test_content_types(self):
         cases = [("/", "text/html; charset=utf-8"), ("/font.wasm", "application/wasm"),
                  ("/deadbeefcafe.css", "text/css; charset=utf-8"),
@@ -255,6 +342,44 @@ class ServingTest(unittest.TestCase):
             with self.subTest(path=path):
                 response, _ = self.get(path)
                 self.assertEqual(response.getheader("Content-Type"), content_type)
+
+
+class NotFoundPageTest(unittest.TestCase):
+    """A site with its own 404.html gets it for every address that names nothing."""
+
+    PAGE = b"<!doctype html><title>Pagina non trovata</title>\n"
+
+    def setUp(self):
+        self.site = tempfile.mkdtemp()
+        for name, data in [("index.html", b"<!doctype html><title>t</title>\n"), ("404.html", self.PAGE)]:
+            with open(os.path.join(self.site, name), "wb") as out:
+                out.write(data)
+        self.port = free_port()
+        self.server = subprocess.Popen([SERVER, self.site], stdout=subprocess.PIPE, text=True,
+                                       env=dict(os.environ, BRUGNAFO_WEB_PORT=str(self.port)))
+        self.server.stdout.readline()
+
+    def tearDown(self):
+        self.server.terminate()
+        self.server.wait(timeout=10)
+        self.server.stdout.close()
+        shutil.rmtree(self.site)
+
+    def test_the_sites_page_is_sent_with_status_404(self):
+        for path, method in [("/numero8/Z.html", "GET"), ("/%2e%2e/x", "GET"), ("/nothing", "HEAD")]:
+            with self.subTest(path=path, method=method):
+                connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+                try:
+                    connection.request(method, path)
+                    response = connection.getresponse()
+                    data = response.read()
+                finally:
+                    connection.close()
+                self.assertEqual(response.status, 404)
+                self.assertEqual(response.getheader("Content-Type"), "text/html; charset=utf-8")
+                self.assertEqual(response.getheader("Content-Length"), str(len(self.PAGE)))
+                self.assertEqual(data, b"" if method == "HEAD" else self.PAGE)
+                self.assertIn("frame-ancestors 'none'", response.getheader("Content-Security-Policy"))
 
 
 if __name__ == "__main__":

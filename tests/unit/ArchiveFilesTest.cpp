@@ -84,7 +84,7 @@ TEST(ArchiveFilesTest, ImagesCountWholeAgainstTheBounds) {
   testing::runTool({"dd", "if=/dev/urandom", "of=RUMORE", "bs=1M", "count=2"}, dir.path());
   argv.push_back("RUMORE");
   testing::runTool(argv, dir.path());
-  EXPECT_EQ(refusalOf(dir.read("blank.zip")), "it unpacks to more than 64 MiB");
+  EXPECT_EQ(refusalOf(dir.read("blank.zip")), "it holds more than 64 MiB of files");
 }
 
 TEST(ArchiveFilesTest, HostileArchivesAreRefused) {
@@ -113,6 +113,45 @@ TEST(ArchiveFilesTest, HostileArchivesAreRefused) {
   for (const auto& [archive, message] : cases) {
     EXPECT_EQ(refusalOf(archive).rfind(message, 0), 0u)
         << "wanted: " << message << "\ngot: " << refusalOf(archive);
+  }
+}
+
+// Names that are no file name anywhere are refused in every format that can carry them; two
+// entries of one name give the first, as on every other kind of disk.
+TEST(ArchiveFilesTest, ControlBytesInANameAreRefusedAndTheFirstOfTwoNamesStands) {
+  ScratchDirectory dir;
+  const std::string python = R"(
+import io, sys, tarfile, zipfile
+kind, out = sys.argv[1], sys.argv[2]
+entries = [(n.encode('latin-1').decode('unicode_escape'), d) for n, d in zip(sys.argv[3::2], sys.argv[4::2])]
+if kind == 'zip':
+    with zipfile.ZipFile(out, 'w') as z:
+        for name, data in entries: z.writestr(name, data)
+else:
+    with tarfile.open(out, 'w', format=tarfile.GNU_FORMAT) as t:
+        for name, data in entries:
+            info = tarfile.TarInfo(name); info.size = len(data)
+            t.addfile(info, io.BytesIO(data.encode()))
+)";
+  dir.write("make.py", python);
+  const auto archive = [&](const std::string& kind, std::vector<std::string> entries) {
+    std::vector<std::string> argv{"python3", "-W", "ignore", "make.py", kind, "a." + kind};
+    argv.insert(argv.end(), entries.begin(), entries.end());
+    testing::runTool(argv, dir.path());
+    return dir.read("a." + kind);
+  };
+  for (const std::string kind : {"zip", "tar"}) {
+    EXPECT_EQ(refusalOf(archive(kind, {"00", "x", "a\\nb", "y"})),
+              "the entry 'a\nb' has control bytes in its name")
+        << kind;
+    EXPECT_EQ(refusalOf(archive(kind, {"R/\\x7f", "y"})),
+              "the entry 'R/\x7f' has control bytes in its name")
+        << kind;
+    const DiskFiles files =
+        readArchive(archive(kind, {"00", "primo", "UNO1", "u", "00", "secondo"}));
+    EXPECT_EQ(asMap(files), (std::map<std::string, std::string>{{"00", "primo"}, {"UNO1", "u"}}))
+        << kind;
+    EXPECT_EQ(files.size(), 2u) << kind;
   }
 }
 

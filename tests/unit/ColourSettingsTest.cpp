@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "backends/disk/FolderDisk.h"
+#include "backends/headless/HeadlessHost.h"
 #include "editions/Editions.h"
 #include "platform/PlatformError.h"
 #include "shell/ColourSettings.h"
-#include "tests/support/HeadlessHost.h"
 #include "tests/support/ProgramFixture.h"
 
 namespace brugnafo {
 namespace {
 
-using testing::HeadlessHost;
 using testing::ScratchDirectory;
 
 class ColourSettingsTest : public ::testing::Test {
@@ -34,7 +34,7 @@ class ColourSettingsTest : public ::testing::Test {
   HeadlessHost host;
   SilentSound sound;
   Console console{host, sound};
-  FileStore files{disk.path().string()};
+  FileStore files{folderDisk(disk.path().string())};
   ProgramState state{issue8Edition(), console, files};
 };
 

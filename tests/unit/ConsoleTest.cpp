@@ -6,16 +6,14 @@
 #include <optional>
 #include <span>
 
+#include "backends/headless/HeadlessHost.h"
 #include "platform/Console.h"
 #include "platform/PlatformError.h"
 #include "tests/support/Golden.h"
-#include "tests/support/HeadlessHost.h"
 
 namespace brugnafo {
 namespace {
 
-using testing::HeadlessHost;
-using testing::RecordingSound;
 using testing::rowBytes;
 
 struct ConsoleTest : ::testing::Test {
@@ -346,9 +344,6 @@ TEST_F(ConsoleTest, PollKeyShowsTheScreenBeforeTakingAKey) {
 
 namespace brugnafo {
 namespace {
-
-using testing::HeadlessHost;
-using testing::RecordingSound;
 
 // A host that can go on for a given number of calls, then says it has ended (`end`): the
 // terminal gone, or a new start asked for.

@@ -4,17 +4,15 @@
 
 #include <string>
 
+#include "backends/headless/HeadlessHost.h"
 #include "platform/Console.h"
 #include "platform/ErrorReport.h"
 #include "platform/PlatformError.h"
 #include "tests/support/Golden.h"
-#include "tests/support/HeadlessHost.h"
 
 namespace brugnafo {
 namespace {
 
-using testing::HeadlessHost;
-using testing::RecordingSound;
 using testing::rowBytes;
 
 constexpr const char* kMessage = "Disk full in probeLength";

@@ -244,12 +244,21 @@ TEST(DiskContentTest, TheMagazineFolderIsTheOneThatHoldsEveryFile) {
       {{"A/00", "A/B/UNO1"}, {"00"}},
       {{"R/00"}, {"00"}},
       {{}, {}},
+      // Of two files spelt alike the first stands; case makes them two.
+      {{"00", "UNO1", "00"}, {"00", "UNO1"}},
+      {{"R/00", "R//00", "R/uno1", "R/UNO1"}, {"00", "uno1", "UNO1"}},
   };
   for (const Case& c : cases) {
     std::vector<DiskEntry> entries;
-    for (const std::string& p : c.paths) entries.push_back({p, "bytes of " + p});
+    for (std::size_t i = 0; i < c.paths.size(); ++i)
+      entries.push_back({c.paths[i], "entry " + std::to_string(i)});
     std::vector<std::string> names;
-    for (const DiskFile& f : magazineFolder(entries)) names.push_back(f.name);
+    for (const DiskFile& f : magazineFolder(entries)) {
+      names.push_back(f.name);
+      if (f.name == "00") {
+        EXPECT_EQ(f.bytes, "entry 0") << "the first 00 stands";
+      }
+    }
     EXPECT_EQ(names, c.names) << (c.paths.empty() ? "none" : c.paths.front());
   }
 }

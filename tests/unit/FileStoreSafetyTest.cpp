@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "backends/disk/FolderDisk.h"
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
 #include "tests/support/ErrorCodeOf.h"
@@ -37,7 +38,7 @@ TEST(FileStoreSafetyTest, DanglingLinkGivesAMissingTextAndCreatesNothing) {
   const fs::path target = elsewhere.path() / "nologin";
   fs::create_symlink(target, dir.path() / "00");                 // absolute
   fs::create_symlink("../no-such-folder/x", dir.path() / "01");  // relative, into nothing
-  FileStore files(dir.path().string());
+  FileStore files(folderDisk(dir.path().string()));
   EXPECT_EQ(files.probeLength("00"), 0);
   files.closeFile();
   EXPECT_EQ(files.probeLength("01"), 0);
@@ -53,7 +54,7 @@ TEST(FileStoreSafetyTest, LinkToAnExistingFileIsReadThroughAndLeftAsItWas) {
   ScratchDirectory elsewhere;
   elsewhere.write("text", "riga\r\n");
   fs::create_symlink(elsewhere.path() / "text", dir.path() / "00");
-  FileStore files(dir.path().string());
+  FileStore files(folderDisk(dir.path().string()));
   EXPECT_EQ(files.probeLength("00"), 6);
   files.closeFile();
   files.openLines("00");
@@ -86,7 +87,7 @@ TEST(FileStoreSafetyTest, SpecialFilesAreRefusedWithoutBeingOpened) {
   const int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(inotify, 0);
   ASSERT_GE(::inotify_add_watch(inotify, fifo.c_str(), IN_OPEN), 0);
-  FileStore files(dir.path().string());
+  FileStore files(folderDisk(dir.path().string()));
   for (const char* name : {"pipe", "00"}) {
     EXPECT_EQ(errorCodeOf([&] { files.probeLength(name); }), ErrorCode::PathFileAccessError)
         << name;
@@ -120,7 +121,7 @@ TEST(FileStoreSafetyTest, RunningProgramIsProbedReadOnly) {
   }
   ASSERT_EQ(::open(program.c_str(), O_RDWR), -1);
   ASSERT_EQ(errno, ETXTBSY);
-  FileStore files(dir.path().string());
+  FileStore files(folderDisk(dir.path().string()));
   EXPECT_EQ(files.probeLength("00"), static_cast<std::int32_t>(fs::file_size(program)));
   files.closeFile();
   ::kill(child, SIGKILL);

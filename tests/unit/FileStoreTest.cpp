@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "backends/disk/FolderDisk.h"
 #include "backends/disk/MemoryDisk.h"
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
@@ -33,7 +34,7 @@ using testing::errorCodeOf;
 
 TEST(FileStoreTest, ProbeCreatesMissingFileEmptyAndReportsLength) {
   ScratchDirectory dir;
-  FileStore files(dir.path().string());
+  FileStore files(folderDisk(dir.path().string()));
   EXPECT_EQ(files.probeLength("NOTHERE"), 0);
   files.closeFile();
   EXPECT_TRUE(dir.exists("NOTHERE"));
@@ -73,7 +74,7 @@ TEST(FileStoreTest, ReadOnlyFileIsProbedToo) {
   dir.write("LOCKED", "abc\r\n");
   const int result = runUnprivileged(dir.path(), [&] {
     chmod((dir.path() / "LOCKED").c_str(), 0444);
-    FileStore files(dir.path().string());
+    FileStore files(folderDisk(dir.path().string()));
     const int length = files.probeLength("LOCKED");
     files.closeFile();
     return length == 5 ? 0 : 1;
@@ -86,7 +87,7 @@ TEST(FileStoreTest, ProbeInWriteProtectedDirectoryFailsWithPermissionDenied) {
   dir.write("THERE", "x");
   const int result = runUnprivileged(dir.path(), [&] {
     chmod(dir.path().c_str(), 0555);
-    FileStore files(dir.path().string());
+    FileStore files(folderDisk(dir.path().string()));
     if (files.probeLength("THERE") != 1) return 1;
     files.closeFile();
     return errorCodeOf([&] { files.probeLength("MISSING"); }) == ErrorCode::PermissionDenied ? 0
@@ -123,7 +124,7 @@ TEST(FileStoreTest, LineRule) {
       {"x\r\ny", {"x", "y"}},
   };
   ScratchDirectory dir;
-  FileStore files(dir.path().string());
+  FileStore files(folderDisk(dir.path().string()));
   int n = 0;
   for (const auto& c : cases) {
     const std::string name = "CASE" + std::to_string(n++);
@@ -137,7 +138,7 @@ TEST(FileStoreTest, ManyLinesAreReadWholeAndInOrder) {
   std::string bytes;
   for (int i = 0; i < 60000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
   dir.write("BIG", bytes);
-  FileStore files(dir.path().string());
+  FileStore files(folderDisk(dir.path().string()));
   const auto lines = readAllLines(files, "BIG");
   ASSERT_EQ(lines.size(), 60000u);
   EXPECT_EQ(lines[12345], "line 12345");
@@ -148,7 +149,7 @@ TEST(FileStoreTest, LineOf32766IsReadAnd32767EndsWithAnError) {
   ScratchDirectory dir;
   dir.write("LONGOK", std::string(32766, 'x') + "\r\nnext");
   dir.write("TOOLONG", std::string(32767, 'x'));
-  FileStore files(dir.path().string());
+  FileStore files(folderDisk(dir.path().string()));
   const auto lines = readAllLines(files, "LONGOK");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].size(), 32766u);
@@ -160,7 +161,7 @@ TEST(FileStoreTest, LineOf32766IsReadAnd32767EndsWithAnError) {
 TEST(FileStoreTest, RefusedNamesAndNonFilesEndWithTheirErrors) {
   ScratchDirectory dir;
   std::filesystem::create_directory(dir.path() / "FOLDER");
-  FileStore files(dir.path().string());
+  FileStore files(folderDisk(dir.path().string()));
   EXPECT_EQ(errorCodeOf([&] { files.probeLength("../ESCAPE"); }), ErrorCode::BadFileName);
   EXPECT_EQ(errorCodeOf([&] { files.probeLength(""); }), ErrorCode::BadFileName);
   EXPECT_EQ(errorCodeOf([&] { files.probeLength(std::string(300, 'N')); }), ErrorCode::BadFileName);
@@ -174,7 +175,7 @@ TEST(FileStoreTest, RefusedNamesAndNonFilesEndWithTheirErrors) {
 
 TEST(FileStoreTest, CloseWithNothingOpenDoesNothing) {
   ScratchDirectory dir;
-  FileStore files(dir.path().string());
+  FileStore files(folderDisk(dir.path().string()));
   files.closeFile();
   files.closeFile();
   EXPECT_TRUE(files.atEnd());
@@ -187,7 +188,7 @@ std::unique_ptr<FileStore> storeOn(DiskKind kind, const ScratchDirectory& dir,
                                    const DiskFiles& files) {
   if (kind == DiskKind::Memory) return std::make_unique<FileStore>(memoryDisk(files));
   for (const DiskFile& file : files) dir.write(file.name, file.bytes);
-  return std::make_unique<FileStore>(dir.path().string());
+  return std::make_unique<FileStore>(folderDisk(dir.path().string()));
 }
 
 std::string kindName(DiskKind kind) {

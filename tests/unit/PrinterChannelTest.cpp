@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/ScriptedPrinterPort.h"
 #include "platform/PlatformError.h"
 #include "printing/PrinterChannel.h"
-#include "tests/support/ScriptedPrinterPort.h"
 
 namespace brugnafo {
 namespace {
-
-using testing::ScriptedPrinterPort;
 
 const std::string kEnd = "\r\n";
 

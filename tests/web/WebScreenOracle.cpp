@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/ScriptedPrinterPort.h"
 #include "editions/Editions.h"
 #include "platform/Cp437.h"
 #include "platform/KeyText.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 #include "tests/support/ProgramFixture.h"
-#include "tests/support/ScriptedPrinterPort.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     const std::string name = argv[1];
     const Edition& edition = name == "issue8" ? issue8Edition() : issue10Edition();
     testing::ReaderFixture reader(edition);
-    testing::ScriptedPrinterPort port;
+    ScriptedPrinterPort port;
     PrinterChannel channel(port);
     PrintJob printing(channel);
     if (&edition == &issue8Edition()) reader.state->printing = &printing;

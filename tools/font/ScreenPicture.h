@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/palette/VgaPalette.h"
 #include "platform/ScreenModel.h"
-#include "platform/VgaPalette.h"
 #include "tools/font/ConsoleFont.h"
 
 namespace brugnafo::screenshots {

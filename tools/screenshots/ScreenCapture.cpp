@@ -3,13 +3,15 @@
 #include "tools/screenshots/ScreenCapture.h"
 
 #include <stdexcept>
+#include <utility>
 
+#include "apps/HeadlessReader.h"
+#include "backends/disk/MemoryDisk.h"
+#include "backends/headless/ScriptedPrinterPort.h"
 #include "editions/Editions.h"
 #include "platform/KeyText.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
-#include "tests/support/ProgramFixture.h"
-#include "tests/support/ScriptedPrinterPort.h"
 
 namespace brugnafo::screenshots {
 namespace {
@@ -37,22 +39,16 @@ std::vector<KeyText> keysTo(Scene scene) {
   return {};
 }
 
-void copyDisk(const std::filesystem::path& from, const std::filesystem::path& to) {
-  for (const auto& entry : std::filesystem::directory_iterator(from)) {
-    if (entry.is_regular_file())
-      std::filesystem::copy_file(entry.path(), to / entry.path().filename());
-  }
-}
-
 }  // namespace
 
 ScreenModel captureScene(const Edition& edition, Scene scene, const std::filesystem::path& disk) {
-  testing::ReaderFixture reader(edition);
-  copyDisk(disk, reader.disk.path());
+  DiskFiles files = folderFiles(disk);
   if (scene == Scene::MissingFileNotice)
-    std::filesystem::remove(reader.disk.path() / edition.contents.back().fileName);
+    std::erase_if(
+        files, [&](const DiskFile& file) { return file.name == edition.contents.back().fileName; });
+  HeadlessReader reader(edition, memoryDisk(std::move(files)));
 
-  testing::ScriptedPrinterPort port;
+  ScriptedPrinterPort port;
   PrinterChannel channel(port);
   PrintJob printing(channel);
   if (scene == Scene::PrinterPrompt) {

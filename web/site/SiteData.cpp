@@ -5,8 +5,8 @@
 // screen (drawn as the cover picture, its rows kept as text), the contents menu (the titles as
 // it shows them) and every text's viewer, scrolled one line at a time to its last line, so each
 // line is the row the viewer itself draws for it. Writes cover.png and issue.json.
-// With --unpack it writes the files of a floppy image or an archive into a folder instead, for
-// the browser reader's disk and the pages to be built from.
+// With --unpack it writes the files of a folder, a floppy image or an archive into a folder
+// instead, for the browser reader's disk and the pages to be built from.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -19,12 +19,18 @@
 #include <string>
 #include <vector>
 
+#include "apps/HeadlessReader.h"
+#include "backends/disk/DiskContent.h"
+#include "backends/disk/DiskRefusal.h"
+#include "backends/disk/MemoryDisk.h"
 #include "backends/disk/native/HostDisk.h"
 #include "editions/Editions.h"
 #include "platform/Cp437.h"
+#include "platform/ErrorReport.h"
+#include "platform/FileStore.h"
 #include "platform/KeyText.h"
+#include "platform/PlatformError.h"
 #include "state/LineTable.h"
-#include "tests/support/ProgramFixture.h"
 #include "tools/font/ConsoleFont.h"
 #include "tools/font/ScreenPicture.h"
 
@@ -43,8 +49,9 @@ constexpr const char* kUsage =
     "       brugnafo-site-data --unpack DISK --out DIR\n"
     "Runs the reader headless on a copy of the disk DIR and writes the issue's cover picture\n"
     "(cover.png) and its title screen, contents and texts as the viewer shows them\n"
-    "(issue.json) into the output folder. --unpack writes the magazine's files of a floppy\n"
-    "image or an archive into the (new or empty) output folder.\n";
+    "(issue.json) into the output folder. --unpack writes the magazine's files of a folder, a\n"
+    "floppy image or an archive into the (new or empty) output folder; status 2 when it\n"
+    "refuses the disk.\n";
 
 // Row `row` of the screen from `from` to `to` (1-based, inclusive) as UTF-8, trailing blanks
 // left out.
@@ -83,25 +90,16 @@ std::string jsonStrings(const std::vector<std::string>& items, const char* separ
   return out + "]";
 }
 
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// The disk's file of that name, found without regard to case as the reader finds it.
-std::optional<fs::path> findOnDisk(const fs::path& disk, const std::string& name) {
-  for (const auto& entry : fs::directory_iterator(disk)) {
-    if (entry.is_regular_file() && upper(entry.path().filename().string()) == upper(name))
-      return entry.path();
+// The text the reader would read for `name`, found on the disk as the reader finds it; none
+// when the disk has no file of that name.
+std::optional<std::string> textOnDisk(const DiskFiles& disk, const std::string& name) {
+  FileStore files(memoryDisk(disk));
+  try {
+    return files.readText(name);
+  } catch (const PlatformError& error) {
+    if (error.code() == ErrorCode::FileNotFound) return std::nullopt;
+    throw std::runtime_error(errorReportLine(error));
   }
-  return std::nullopt;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("cannot read " + path.string());
-  return bytes;
 }
 
 void writeFile(const fs::path& path, const std::string& bytes) {
@@ -111,13 +109,10 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 }
 
 // The screens the reader waits on for a key, after typing `keys` from the title screen on.
-std::vector<ScreenModel> screensAfter(const Edition& edition, const fs::path& disk,
+// The disk is held in memory: nothing the run does reaches the folder it was read from.
+std::vector<ScreenModel> screensAfter(const Edition& edition, const DiskFiles& disk,
                                       const std::vector<KeyText>& keys) {
-  testing::ReaderFixture reader(edition);
-  for (const auto& entry : fs::directory_iterator(disk)) {
-    if (entry.is_regular_file())
-      fs::copy_file(entry.path(), reader.disk.path() / entry.path().filename());
-  }
+  HeadlessReader reader(edition, memoryDisk(disk));
   double at = 0;
   for (const KeyText& key : keys) reader.host.type(key, at += kKeyInterval);
   const int status = reader.run();
@@ -140,22 +135,22 @@ struct Text {
 
 // Every line of the text under `letter`, as the rows the viewer draws for it: the first page,
 // then the row that each Down brings in at the bottom of the window.
-Text takeText(const Edition& edition, const fs::path& disk, int entry, const std::string& title) {
+Text takeText(const Edition& edition, const DiskFiles& disk, int entry, const std::string& title) {
   Text text;
   text.letter = std::string(1, static_cast<char>('A' + entry));
   text.title = title;
   text.fileName = cp437ToUtf8(edition.contents[entry].fileName);
-  const auto file = findOnDisk(disk, edition.contents[entry].fileName);
+  const auto file = textOnDisk(disk, edition.contents[entry].fileName);
   const KeyText end = extendedKey(ScanCode::End);
   std::vector<KeyText> keys = {" ", end, text.letter};
-  if (!file || fs::file_size(*file) == 0) {
+  if (!file || file->empty()) {
     // The reader's own notice, without its key prompt.
     text.missing = true;
     text.lines.push_back(rowText(screensAfter(edition, disk, keys).back(), 1));
     return text;
   }
   LineTable table;
-  table.load(readFile(*file), file->filename().string());
+  table.load(*file, edition.contents[entry].fileName);
   const auto lineCount = table.lineCount();
   const auto downs = std::max<std::int64_t>(0, lineCount - kWindowRows);
   keys.insert(keys.end(), downs, extendedKey(ScanCode::Down));
@@ -168,21 +163,57 @@ Text takeText(const Edition& edition, const fs::path& disk, int entry, const std
   return text;
 }
 
-// The magazine's files of an image or archive, as the reader would read them, written into
-// `out`. A name that could lead out of the folder is refused.
+// `text` with its control bytes as \xHH, fit for a terminal.
+std::string shown(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out += c;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+// The one check of a name that the web build takes from a disk into its folder, and so into
+// the build's own files (make rules, the emscripten package): letters and digits (in any code
+// page), and of the other characters only those that mean nothing to make, CMake or a shell:
+// ' - _ . ! @ ~ ^ { }. It starts with no '.' or '-' and has at most 255 bytes. Any other name
+// refuses the disk, so nothing of a disk is ever read as a build's instruction.
+bool isBuildName(const std::string& name) {
+  if (name.empty() || name.size() > 255 || name[0] == '.' || name[0] == '-') return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || std::isalnum(byte) != 0 ||
+           std::string_view("'-_.!@~^{}").find(c) != std::string_view::npos;
+  });
+}
+
+// The magazine's files of a folder, an image or an archive, as the reader would read them (of
+// a folder its regular files), written into `out`. A name that fails isBuildName is refused.
 void unpack(const std::string& diskPath, const fs::path& out) {
   const auto disk = openHostDisk(diskPath);
+  const bool folder = fs::is_directory(diskPath);
+  std::vector<std::string> names;
+  for (const std::string& name : disk->names()) {
+    if (folder && !fs::is_regular_file(fs::symlink_status(fs::path(diskPath) / name))) continue;
+    if (!isBuildName(name)) {
+      throw DiskRefusal("cannot unpack the disk '" + shown(diskPath) + "': the name '" +
+                        shown(cp437ToUtf8(name)) +
+                        "' is not one the web build takes (letters, digits and ' - _ . ! @ ~ ^ "
+                        "{ } only)");
+    }
+    names.push_back(name);
+  }
   fs::create_directories(out);
   if (!fs::is_empty(out)) throw std::runtime_error(out.string() + " is not empty");
-  std::size_t files = 0;
-  for (const std::string& name : disk->names()) {
-    if (name.empty() || name == "." || name == ".." ||
-        name.find_first_of(std::string("/\0", 2)) != std::string::npos)
-      throw std::runtime_error("refusing the name '" + cp437ToUtf8(name) + "' on " + diskPath);
-    writeFile(out / name, disk->readFile(name, "unpack", std::uint64_t{64} << 20));
-    ++files;
-  }
-  std::fprintf(stderr, "  %zu files from %s\n", files, diskPath.c_str());
+  for (const std::string& name : names)
+    writeFile(out / name, disk->readFile(name, "unpack", kLargestDisk));
+  std::fprintf(stderr, "  %zu files from %s\n", names.size(), shown(diskPath).c_str());
 }
 
 struct Options {
@@ -238,7 +269,8 @@ int main(int argc, char** argv) {
     if (!fs::is_directory(options.disk))
       throw std::runtime_error(options.disk.string() + " is no folder");
     const auto font = screenshots::ConsoleFont::load(options.font);
-    const auto screens = screensAfter(edition, options.disk, {" ", extendedKey(ScanCode::End)});
+    const DiskFiles disk = folderFiles(options.disk);
+    const auto screens = screensAfter(edition, disk, {" ", extendedKey(ScanCode::End)});
     const ScreenModel& title = screens[0];
     const ScreenModel& menu = screens[2];
     fs::create_directories(options.out);
@@ -262,7 +294,7 @@ int main(int argc, char** argv) {
       const int k = entry % 11 + 1;
       const int column = entry < 11 ? 8 : 45;
       const Text text =
-          takeText(edition, options.disk, entry, rowText(menu, 2 * k + 2, column, column + 31));
+          takeText(edition, disk, entry, rowText(menu, 2 * k + 2, column, column + 31));
       if (entry) json += ",";
       json += "\n{\"letter\":" + jsonString(text.letter) + ",\"title\":" + jsonString(text.title) +
               ",\"file\":" + jsonString(text.fileName) +
@@ -275,8 +307,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "  %s: 22 texts, %zu lines; not on the disk:%s\n", edition.name.c_str(),
                  lines, missing.empty() ? " none" : missing.c_str());
     writeFile(options.out / "issue.json", json);
+  } catch (const DiskRefusal& refusal) {
+    std::fprintf(stderr, "brugnafo-site-data: %s\n", shown(refusal.what()).c_str());
+    return 2;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "brugnafo-site-data: %s\n", e.what());
+    std::fprintf(stderr, "brugnafo-site-data: %s\n", shown(e.what()).c_str());
     return 1;
   }
   return 0;

@@ -11,12 +11,18 @@ import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { diskCopy, oracle, siteDir, sourceRoot } from './reader.mjs';
 import { generate, siteAddress } from '../site/generate.mjs';
 
+// The page's script as the edition pages name it: reader.DIGEST.js.
+function readerScript() {
+  const html = readFileSync(join(siteDir, 'issue8', 'index.html'), 'utf8');
+  return html.match(/<script src="\.\.\/(reader\.[0-9a-f]{10}\.js)" defer><\/script>/)[1];
+}
+
 test('cmake --install puts the static files under share/brugnafo/web', () => {
   const prefix = mkdtempSync(join(tmpdir(), 'brugnafo-web-install-'));
   try {
     execFileSync('cmake', ['--install', dirname(siteDir), '--prefix', prefix], { stdio: 'pipe' });
     const web = join(prefix, 'share', 'brugnafo', 'web');
-    for (const file of ['index.html', 'reader.js', 'reader.css', 'font.js', 'cerca.html',
+    for (const file of ['index.html', readerScript(), `${readerScript()}.map`, 'reader.css', 'font.js', 'cerca.html',
       'sitemap.xml', 'sw.js', 'numero8/index.html', 'numero10/C.html', 'numero10/C.txt',
       'numero8/copertina.png', 'pagefind/pagefind.js',
       'issue8/index.html', 'issue8/issue8.js', 'issue8/issue8.wasm', 'issue8/issue8.data',
@@ -43,6 +49,30 @@ test('each edition page loads its own program', () => {
     assert.match(html, new RegExp(`<link rel="preload" href="${edition}.js" as="script">`));
     assert.doesNotMatch(html, /@EDITION@/);
   }
+});
+
+test('the page\'s script is its modules bundled, minified, named by its digest, with a source map', () => {
+  const name = readerScript();
+  assert.ok(readFileSync(join(siteDir, 'issue10', 'index.html'), 'utf8').includes(`src="../${name}"`));
+  const code = readFileSync(join(siteDir, name), 'utf8');
+  const map = JSON.parse(readFileSync(join(siteDir, `${name}.map`), 'utf8'));
+  assert.ok(code.endsWith(`//# sourceMappingURL=${name}.map\n`));
+  assert.equal(map.file, name);
+  // Only this build's script is there.
+  assert.deepEqual(readdirSync(siteDir).filter((file) => /^reader\b.*\.js$/.test(file)), [name]);
+  // Every module is in the map with its own text; the script keeps none of their comments and
+  // few lines.
+  const modules = readdirSync(join(sourceRoot, 'web', 'page', 'reader')).filter((file) => file.endsWith('.js'));
+  assert.ok(modules.length >= 9, modules.join(' '));
+  for (const module of modules) {
+    const at = map.sources.findIndex((source) => source.endsWith(`page/reader/${module}`));
+    assert.ok(at >= 0, module);
+    const text = readFileSync(join(sourceRoot, 'web', 'page', 'reader', module), 'utf8');
+    assert.equal(map.sourcesContent[at], text, module);
+    assert.ok(!code.includes(text.split('\n')[0]), `${module}'s purpose line`);
+  }
+  assert.ok(code.split('\n').length < 40, `${code.split('\n').length} lines`);
+  assert.match(code, /^\/\/ SPDX-License-Identifier: GPL-2\.0-or-later\n/);
 });
 
 function filesUnder(dir) {
@@ -151,6 +181,71 @@ test('a floppy image or an archive is unpacked into the folder the site is built
     assert.match(refused.stderr, /is not empty/);
   } finally {
     disk.remove();
+    rmSync(work, { recursive: true, force: true });
+  }
+});
+
+// Writes a zip of `entries` ([name, text] pairs, names as given) with Python's zipfile.
+function zipOf(path, entries) {
+  const script = 'import json, sys, zipfile\n' +
+    'with zipfile.ZipFile(sys.argv[1], "w") as z:\n' +
+    '    for name, text in json.loads(sys.argv[2]): z.writestr(name, text)\n';
+  execFileSync('python3', ['-c', script, path, JSON.stringify(entries)], { stdio: 'pipe' });
+}
+
+test('a disk whose names could be build instructions is refused by web/build, and nothing of it runs', () => {
+  const build = dirname(siteDir);
+  const work = mkdtempSync(join(tmpdir(), 'brugnafo-names-'));
+  try {
+    const rule = 'zz\n%1:\tX\n\ttouch\tPWNED\nX:';
+    const cases = [
+      { what: 'a make rule in a zip', disk: join(work, 'regola.zip'), entries: [[rule, 'x'], ['00', 'ciao\r\n']],
+        says: /the entry 'zz\\x0a%1:\\x09X\\x0a\\x09touch\\x09PWNED\\x0aX:' has control bytes in its name/ },
+      { what: 'a colon in a zip', disk: join(work, 'punti.zip'), entries: [['DUE:1', 'x']],
+        says: /the name 'DUE:1' is not one the web build takes/ },
+      { what: 'a dollar in a folder', disk: join(work, 'cartella'), files: ['$(shell touch PWNED)'],
+        says: /the name '\$\(shell touch PWNED\)' is not one the web build takes/ },
+    ];
+    const before = readFileSync(join(build, 'disks', 'issue8', 'UNO1'));
+    for (const c of cases) {
+      if (c.entries) zipOf(c.disk, c.entries);
+      else {
+        mkdirSync(c.disk);
+        writeFileSync(join(c.disk, '00'), 'ciao\r\n');
+        for (const name of c.files) writeFileSync(join(c.disk, name), 'x');
+      }
+      const run = spawnSync(join(sourceRoot, 'web', 'build'), ['--issue8', c.disk], {
+        cwd: work, encoding: 'utf8', env: { ...process.env, BRUGNAFO_WEB_BUILD_DIR: build },
+      });
+      assert.equal(run.status, 2, `${c.what}: ${run.stderr}`);
+      assert.match(run.stderr, c.says, c.what);
+      assert.doesNotMatch(run.stderr, /readers: WebAssembly/, `${c.what}: no build step after the refusal`);
+    }
+    const made = execFileSync('find', [build, work, '-name', 'PWNED'], { encoding: 'utf8' });
+    assert.equal(made, '');
+    assert.deepEqual(readFileSync(join(build, 'disks', 'issue8', 'UNO1')), before, 'the last good disk stays');
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+});
+
+test('the site takes a text by the reader\'s own look-up: the exact spelling before another case', () => {
+  const tool = join(dirname(siteDir), 'native', 'brugnafo-site-data');
+  const work = mkdtempSync(join(tmpdir(), 'brugnafo-lookup-'));
+  const plain = diskCopy('issue8');
+  const twice = diskCopy('issue8', (dir) => writeFileSync(join(dir, 'uno1'), 'UNA RIGA SOLA\r\n', 'latin1'));
+  try {
+    const textA = (dir, out) => {
+      execFileSync(tool, ['--edition', 'issue8', '--disk', dir, '--out', join(work, out)], { stdio: 'pipe' });
+      return JSON.parse(readFileSync(join(work, out, 'issue.json'), 'utf8')).texts[0];
+    };
+    const expected = textA(plain.dir, 'plain');
+    assert.equal(expected.file, 'UNO1');
+    assert.ok(expected.lines.length > 45, `UNO1 is read whole: ${expected.lines.length} rows`);
+    assert.deepEqual(textA(twice.dir, 'twice'), expected);
+  } finally {
+    plain.remove();
+    twice.remove();
     rmSync(work, { recursive: true, force: true });
   }
 });

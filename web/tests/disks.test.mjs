@@ -30,12 +30,17 @@ async function assertShows(page, edition, keys = kKeys, disk = undefined) {
 }
 
 // Chooses a folder and waits until the page has either started it or said why not.
+// Waits for the choice's own outcome: a new start, or a message other than the one before
+// (an earlier choice's) and other than the "Apro ..." of the reading.
 async function chooseFolder(page, dir) {
   const input = await page.$('#folder');
-  const before = await page.evaluate(() => window.brugnafo.starts);
+  const before = await page.evaluate(() => [window.brugnafo.starts,
+    document.getElementById('disk-message').textContent]);
   await input.uploadFile(dir);
-  await page.waitForFunction((starts) => window.brugnafo.starts > starts ||
-    document.getElementById('disk-message').textContent !== '', { timeout: 10000 }, before);
+  await page.waitForFunction(([starts, told]) => {
+    const text = document.getElementById('disk-message').textContent;
+    return window.brugnafo.starts > starts || (text !== told && text !== '' && !/^Apro /.test(text));
+  }, { timeout: 10000 }, before);
   await page.evaluate(() => window.brugnafo.whenIdle());
 }
 
@@ -230,8 +235,11 @@ test('the last choice wins, and each new choice frees the one before', async () 
   await page.evaluate(() => {
     const read = Blob.prototype.arrayBuffer;
     Blob.prototype.arrayBuffer = async function () {
-      if (this.name === '00' && this.size === 6) await new Promise((resolve) => setTimeout(resolve, 600));
-      return read.call(this);
+      const slow = this.name === '00' && this.size === 6;
+      if (slow) await new Promise((resolve) => setTimeout(resolve, 600));
+      const bytes = await read.call(this);
+      if (slow) window.slowReadDone = true; // the page takes the bytes right after
+      return bytes;
     };
     const drop = (text) => {
       const transfer = new DataTransfer();
@@ -241,8 +249,7 @@ test('the last choice wins, and each new choice frees the one before', async () 
     drop('primo\n');
     drop('secondo\r\n');
   });
-  await page.waitForFunction(() => window.brugnafo.starts >= 2);
-  await new Promise((resolve) => setTimeout(resolve, 900));
+  await page.waitForFunction(() => window.brugnafo.starts >= 2 && window.slowReadDone === true);
   await page.evaluate(() => window.brugnafo.whenIdle());
   // The slow first choice never started: one start for the page, one for the second choice.
   assert.equal(await page.evaluate(() => window.brugnafo.starts), 2);

@@ -203,24 +203,42 @@ test('a long print job lets the page paint its progress and answer meanwhile', a
     const page = await openReader(session, 'issue8');
     await openFolder(page, disk.dir);
     await press(page, [' ']);
+    // A message loop of the page's own notes, at the first turn the page gets in each pause of
+    // the job, how many pauses it has made and what its progress panel says. Its next message is always posted before
+    // the job resumes, so each pause, however many the job makes, shows whether the page
+    // answered in it (a timer would not tell: the browser may run the job's resume first).
     await page.evaluate(() => {
-      window.ticks = 0;
-      window.progressShown = false;
-      setInterval(() => { window.ticks += 1; }, 20);
-      new MutationObserver(() => {
-        if (/^Stampo\.\.\. \d+ KB$/.test(document.getElementById('printing').textContent)) window.progressShown = true;
-      }).observe(document.getElementById('printing'), { childList: true, characterData: true, subtree: true });
+      window.turns = [];
+      const panel = document.getElementById('printing');
+      const note = () => {
+        const pause = window.brugnafo.printProgress || 0;
+        if (window.turns.at(-1)?.pause !== pause) {
+          window.turns.push({ pause, shown: panel.hidden ? '' : panel.textContent });
+        }
+        if (window.brugnafo.prints.length === 0) channel.port2.postMessage(0);
+      };
+      const channel = new MessageChannel();
+      channel.port1.onmessage = note;
+      note();
     });
     await page.keyboard.press('p');
     await page.waitForFunction(() => window.brugnafo.prints.length === 1, { timeout: 60000 });
     const seen = await page.evaluate(() => ({
-      pauses: window.brugnafo.printProgress, ticks: window.ticks, progress: window.progressShown,
-      indicator: window.brugnafo.rowsWhilePrinting.some((row) => row.includes('Stampo')),
+      pauses: window.brugnafo.printProgress || 0, turns: window.turns,
+      indicator: window.brugnafo.rowsWhilePrinting?.some((row) => row.includes('Stampo')),
       panel: document.getElementById('printing').hidden,
     }));
-    assert.ok(seen.pauses >= 3, `${seen.pauses} pauses`);
-    assert.ok(seen.ticks >= 3, `the page's timers ran ${seen.ticks} times during the job`);
-    assert.deepEqual([seen.progress, seen.indicator, seen.panel], [true, true, true]);
+    assert.ok(seen.pauses >= 1, 'the job of 200,000 lines never paused for the page');
+    let kilobytes = 0;
+    for (let pause = 1; pause <= seen.pauses; ++pause) {
+      const turn = seen.turns.find((t) => t.pause === pause);
+      assert.ok(turn, `the page had no turn in pause ${pause} of ${seen.pauses}`);
+      const shown = /^Stampo\.\.\. (\d+) KB$/.exec(turn.shown);
+      assert.ok(shown, `pause ${pause} showed "${turn.shown}"`);
+      assert.ok(Number(shown[1]) > kilobytes, `pause ${pause}: ${shown[1]} KB after ${kilobytes} KB`);
+      kilobytes = Number(shown[1]);
+    }
+    assert.deepEqual([seen.indicator, seen.panel], [true, true]);
     assert.equal(await page.evaluate(() => window.brugnafo.prints[0].split('\r\n').length > 200000), true);
     await page.close();
   } finally {

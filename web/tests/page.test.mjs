@@ -85,9 +85,9 @@ function loadFont(path) {
   };
 }
 
-// The palette as platform/VgaPalette.h spells it.
+// The palette as backends/palette/VgaPalette.h spells it.
 function loadPalette() {
-  const source = readFileSync(join(sourceRoot, 'platform', 'VgaPalette.h'), 'utf8');
+  const source = readFileSync(join(sourceRoot, 'backends', 'palette', 'VgaPalette.h'), 'utf8');
   const colours = [...source.matchAll(/\{0x([0-9A-F]{2}), 0x([0-9A-F]{2}), 0x([0-9A-F]{2})\}/gi)]
     .map((m) => [parseInt(m[1], 16), parseInt(m[2], 16), parseInt(m[3], 16)]);
   assert.equal(colours.length, 16);
@@ -352,7 +352,8 @@ test('sound starts with the first key and the Sound box silences it, tones kept 
     assert.equal(await page.evaluate(() => window.brugnafo.audioState()), 'none');
     await openFolder(page, disk);
     await press(page, [' ', 'End', 'c']); // the first key starts the audio; C's text is missing
-    await page.waitForFunction(() => window.brugnafo.audioState() === 'running');
+    // The audio ran (from the page's record of its states: it may rest again by now).
+    await page.waitForFunction(() => window.brugnafo.audioStates.includes('running'));
     const heard = await page.evaluate(() => window.brugnafo.sounded);
     const alarm = oracle('issue10', [' ', 'End', 'c'], { deletions: [files[2]] }).tones;
     assert.ok(alarm.length > 0);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "backends/disk/DiskBudget.h"
 #include "backends/disk/DiskRefusal.h"
 #include "backends/disk/FatImage.h"
 
@@ -74,13 +75,25 @@ std::string cleanPath(const std::string& path) {
   return clean;
 }
 
+// Control bytes make no file name on any system an archive comes from (and would reach a
+// screen or a build file as commands): the entry is refused, named with them escaped by
+// whoever shows the message.
+void refuseControlBytes(const std::string& path) {
+  for (const char c : path) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') {
+      throw DiskRefusal("the entry '" + path + "' has control bytes in its name");
+    }
+  }
+}
+
 // A fault of the archive as a whole (damage, the bounds), which no one entry can excuse.
 class ArchiveFault : public DiskRefusal {
  public:
   using DiskRefusal::DiskRefusal;
 };
 
-// The archive being read, with what it has unpacked so far against the bounds.
+// The archive being read, with what it has unpacked so far against the disk's budget and the
+// ratio a bomb passes.
 class Unpacking {
  public:
   explicit Unpacking(std::string_view bytes) : reader_(openReader(bytes)), packed_(bytes.size()) {}
@@ -88,14 +101,40 @@ class Unpacking {
   struct archive* archive() const {
     return reader_.get();
   }
+  DiskBudget& budget() { return budget_; }
 
-  // Counts `bytes` as unpacked, against the bounds.
-  void claim(std::uint64_t bytes) {
-    unpacked_ += bytes;
-    if (unpacked_ > kLargestDisk) {
-      throw ArchiveFault("it unpacks to more than " + std::to_string(kLargestDisk >> 20) + " MiB");
+  // The next entry's header, its path counted and checked; nullptr at the archive's end.
+  struct archive_entry* nextEntry(std::string& path) {
+    struct archive_entry* entry = nullptr;
+    const int header = archive_read_next_header(archive(), &entry);
+    if (header == ARCHIVE_EOF) return nullptr;
+    if (header < ARCHIVE_WARN) throw ArchiveFault(damage(archive()));
+    const char* name = archive_entry_pathname(entry);
+    if (name == nullptr) name = archive_entry_pathname_utf8(entry);
+    path = name != nullptr ? name : "";
+    try {
+      budget_.claimEntry(path);
+    } catch (const DiskRefusal& refusal) {
+      throw ArchiveFault(refusal.what());
     }
-    if (unpacked_ > kRatioFloor && unpacked_ > kMostUnpackedPerPacked * packed_) {
+    refuseControlBytes(path);
+    entryClaimed_ = 0;
+    return entry;
+  }
+
+  // Counts the current entry's bytes up to `end` (its data, holes included) before they are
+  // held; what was counted for it already is not counted again.
+  void claimUpTo(std::uint64_t end) {
+    if (end <= entryClaimed_) return;
+    const std::uint64_t more = end - entryClaimed_;
+    try {
+      budget_.claimBytes(more);
+    } catch (const DiskRefusal& refusal) {
+      throw ArchiveFault(refusal.what());
+    }
+    entryClaimed_ = end;
+    const std::uint64_t unpacked = budget_.fileBytes();
+    if (unpacked > kRatioFloor && unpacked > kMostUnpackedPerPacked * packed_) {
       throw ArchiveFault("it unpacks to more than " + std::to_string(kMostUnpackedPerPacked) +
                          " times its size, as an archive bomb does");
     }
@@ -103,9 +142,8 @@ class Unpacking {
 
   // Appends the current entry's next piece to `out`, as libarchive hands it over; false at the
   // entry's end. A piece may start past the end of what came before (a sparse entry): the gap
-  // reads as zeros.
-  bool nextPiece(struct archive_entry* entry, const std::string& path, std::string& out,
-                 bool claimed = false) {
+  // reads as zeros, and is counted before it is filled.
+  bool nextPiece(struct archive_entry* entry, const std::string& path, std::string& out) {
     const void* piece = nullptr;
     std::size_t length = 0;
     la_int64_t offset = 0;
@@ -116,7 +154,7 @@ class Unpacking {
       throw ArchiveFault(damage(archive()));
     }
     const std::uint64_t gap = static_cast<std::uint64_t>(offset) - out.size();
-    if (!claimed) claim(gap + length);
+    claimUpTo(static_cast<std::uint64_t>(offset) + length);
     out.append(static_cast<std::size_t>(gap), '\0');
     out.append(static_cast<const char*>(piece), length);
     return true;
@@ -125,12 +163,14 @@ class Unpacking {
  private:
   ArchivePtr reader_;
   std::uint64_t packed_;
-  std::uint64_t unpacked_ = 0;
+  DiskBudget budget_;
+  std::uint64_t entryClaimed_ = 0;  // how far the current entry's bytes are counted
 };
 
 // A floppy image in the archive, unpacked only as far as the FAT reader asks: the unused rest
 // of a floppy, most of it, is skipped by libarchive, without being unpacked where the format
-// allows (zip). Its whole size is counted against the bounds beforehand.
+// allows (zip). Its whole size is counted against the bounds beforehand, and a piece past that
+// size (a sparse entry whose header understates it) is counted as it comes.
 class ImageInArchive final : public ImageBytes {
  public:
   ImageInArchive(Unpacking& unpacking, struct archive_entry* entry, const std::string& path,
@@ -146,7 +186,7 @@ class ImageInArchive final : public ImageBytes {
 
   void read(std::uint64_t offset, std::uint64_t length, std::string& out) override {
     while (!ended_ && bytes_.size() < offset + length) {
-      ended_ = !unpacking_.nextPiece(entry_, path_, bytes_, true);
+      ended_ = !unpacking_.nextPiece(entry_, path_, bytes_);
     }
     if (bytes_.size() < offset + length) {
       throw DiskRefusal("the image is cut short: it ends after " + std::to_string(bytes_.size()) +
@@ -168,19 +208,12 @@ class ImageInArchive final : public ImageBytes {
 
 DiskFiles readArchive(std::string_view bytes) {
   Unpacking unpacking(bytes);
-  struct archive* a = unpacking.archive();
   std::vector<DiskEntry> files;
   int images = 0;
   DiskFiles image;
   std::string imagePath, imageRefusal;
-  for (;;) {
-    struct archive_entry* entry = nullptr;
-    const int header = archive_read_next_header(a, &entry);
-    if (header == ARCHIVE_EOF) break;
-    if (header < ARCHIVE_WARN) throw DiskRefusal(damage(a));
-    const char* name = archive_entry_pathname(entry);
-    if (name == nullptr) name = archive_entry_pathname_utf8(entry);
-    const std::string path = name != nullptr ? name : "";
+  std::string path;
+  while (struct archive_entry* entry = unpacking.nextEntry(path)) {
     if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr) {
       continue;  // folders, links and devices hold no text
     }
@@ -197,12 +230,13 @@ DiskFiles readArchive(std::string_view bytes) {
         ended ? data.size() : static_cast<std::uint64_t>(archive_entry_size(entry));
     if (diskKindOf(data, size) == DiskKind::FatImage) {
       // An image counts whole against the bounds, read or skipped: skipping costs unpacking too.
-      unpacking.claim(size - data.size());
+      unpacking.claimUpTo(size);
       if (++images == 1) {
         imagePath = clean;
         try {
           ImageInArchive source(unpacking, entry, path, data, size, ended);
-          image = readFatImage(source);
+          data.reserve(static_cast<std::size_t>(size));
+          image = readFatImage(source, unpacking.budget());
         } catch (const ArchiveFault&) {
           throw;
         } catch (const DiskRefusal& refusal) {
@@ -211,6 +245,9 @@ DiskFiles readArchive(std::string_view bytes) {
       }
       continue;  // what is left of it is skipped with the next header
     }
+    // Held at its size where the header gives one the bounds allow, never at twice it.
+    if (size <= data.size() + unpacking.budget().bytesLeft())
+      data.reserve(static_cast<std::size_t>(size));
     while (!ended) ended = !unpacking.nextPiece(entry, path, data);
     files.push_back({clean, std::move(data)});
   }

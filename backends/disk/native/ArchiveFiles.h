@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "backends/disk/DiskContent.h"
-#include "platform/DiskFiles.h"
+#include "backends/disk/DiskFiles.h"
 
 namespace brugnafo {
 

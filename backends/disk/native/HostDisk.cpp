@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/disk/native/HostDisk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "backends/disk/DiskBudget.h"
 #include "backends/disk/DiskContent.h"
 #include "backends/disk/DiskRefusal.h"
 #include "backends/disk/FatImage.h"
@@ -120,15 +122,34 @@ class ImageFile final : public ImageBytes {
   std::vector<std::string> blocks_;  // empty until read
 };
 
-}  // namespace
+// Counts the folder's entries against the disk's bounds, so that a folder of millions of
+// names is refused before the reader lists it.
+void countFolder(const std::string& path, int fd) {
+  DIR* folder = ::fdopendir(fd);
+  if (folder == nullptr) {
+    ::close(fd);
+    refuseOpening("folder", path, errno);
+  }
+  DiskBudget budget;
+  try {
+    while (const dirent* entry = ::readdir(folder)) {
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        budget.claimEntry(entry->d_name);
+    }
+  } catch (const DiskRefusal& refusal) {
+    ::closedir(folder);
+    throw DiskRefusal("cannot read the folder " + quoted(path) + ": " + refusal.what());
+  }
+  ::closedir(folder);
+}
 
-std::unique_ptr<Disk> openHostDisk(const std::string& path) {
+std::unique_ptr<Disk> openDisk(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) refuseOpening("disk", path, errno);
   if (S_ISDIR(info.st_mode)) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) refuseOpening("folder", path, errno);
-    ::close(fd);
+    countFolder(path, fd);
     return folderDisk(path);
   }
   const HostFile file(path);
@@ -138,15 +159,17 @@ std::unique_ptr<Disk> openHostDisk(const std::string& path) {
     case DiskKind::FatImage:
       try {
         ImageFile image(file, std::move(head));
-        return memoryDisk(readFatImage(image));
+        return memoryDisk(refusingWhenMemoryRunsOut([&] { return readFatImage(image); }));
       } catch (const DiskRefusal& refusal) {
         throw DiskRefusal("cannot read the floppy image " + quoted(path) + ": " + refusal.what());
       }
     case DiskKind::Archive:
       try {
-        std::string bytes;
-        file.readAt(0, file.size(), bytes);
-        return memoryDisk(readArchive(bytes));
+        return memoryDisk(refusingWhenMemoryRunsOut([&] {
+          std::string bytes;
+          file.readAt(0, file.size(), bytes);
+          return readArchive(bytes);
+        }));
       } catch (const DiskRefusal& refusal) {
         throw DiskRefusal("cannot read the archive " + quoted(path) + ": " + refusal.what());
       }
@@ -154,6 +177,17 @@ std::unique_ptr<Disk> openHostDisk(const std::string& path) {
       break;
   }
   throw DiskRefusal(quoted(path) + " is neither a folder, a floppy image nor an archive");
+}
+
+}  // namespace
+
+std::unique_ptr<Disk> openHostDisk(const std::string& path) {
+  try {
+    return openDisk(path);
+  } catch (const std::bad_alloc&) {
+    throw DiskRefusal("cannot read the disk " + quoted(path) +
+                      ": there is not enough memory to read it");
+  }
 }
 
 }  // namespace brugnafo

@@ -1,10 +1,10 @@
 // Headless console host: scripted keys arrive by virtual time; waiting advances the clock.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "tests/support/HeadlessHost.h"
+#include "backends/headless/HeadlessHost.h"
 
 #include <algorithm>
 
-namespace brugnafo::testing {
+namespace brugnafo {
 namespace {
 
 bool sameCells(const ScreenModel& a, const ScreenModel& b) {
@@ -57,4 +57,4 @@ void HeadlessHost::wait(double deadline, KeyQueue& keys) {
   now_ = std::max(now_, deadline);
 }
 
-}  // namespace brugnafo::testing
+}  // namespace brugnafo

@@ -1,4 +1,4 @@
-// A printer port for tests: records the bytes and job ends it takes, and refuses them as scripted.
+// A printer port with no printer: takes bytes and job ends, and refuses them as scripted.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
@@ -11,7 +11,7 @@
 
 #include "platform/PrinterPort.h"
 
-namespace brugnafo::testing {
+namespace brugnafo {
 
 class ScriptedPrinterPort final : public PrinterPort {
  public:
@@ -101,4 +101,4 @@ class ScriptedPrinterPort final : public PrinterPort {
   int refused_ = 0;
 };
 
-}  // namespace brugnafo::testing
+}  // namespace brugnafo

@@ -1,4 +1,4 @@
-// A console host for tests: virtual time, scripted keys, and the screens and tones it saw.
+// A console host with no terminal: virtual time, scripted keys, and the screens and tones it saw.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
@@ -10,7 +10,7 @@
 #include "platform/ConsoleHost.h"
 #include "platform/SoundDevice.h"
 
-namespace brugnafo::testing {
+namespace brugnafo {
 
 // Thrown when the program waits for a key and the script has none left.
 struct ScriptExhausted {};
@@ -77,4 +77,4 @@ class RecordingSound final : public SoundDevice {
   std::vector<ToneRecord> tones_;
 };
 
-}  // namespace brugnafo::testing
+}  // namespace brugnafo
