@@ -276,10 +276,12 @@ std::set<fs::path> filesIn(const fs::path& folder) {
 
 // A file new since `before`, or written again since `since`: each private service numbers its
 // jobs from 1, so an earlier run's file of the same name may be overwritten.
-fs::path newFileEndingIn(const fs::path& folder, const std::string& ending,
-                         const std::set<fs::path>& before, fs::file_time_type since) {
+fs::path newFileEndingIn(const fs::path& folder, const std::string& start,
+                         const std::string& ending, const std::set<fs::path>& before,
+                         fs::file_time_type since) {
   for (const fs::path& file : filesIn(folder)) {
-    if (!file.filename().string().ends_with(ending)) continue;
+    const std::string name = file.filename().string();
+    if (!name.starts_with(start) || !name.ends_with(ending)) continue;
     std::error_code error;
     const auto written = fs::last_write_time(file, error);
     if (!before.contains(file) || (!error && written >= since)) return file;
@@ -287,7 +289,8 @@ fs::path newFileEndingIn(const fs::path& folder, const std::string& ending,
   return {};
 }
 
-// Prints one job of `lines` named `name` on the PDF queue; the PDF's file name and its text.
+// Prints one job of `lines` named `name` and this process's number on the PDF queue (tests
+// that run at the same time share cups-pdf's folder); the PDF's file name and its text.
 struct PdfPrintout {
   std::string fileName;
   std::string text;
@@ -303,14 +306,18 @@ PdfPrintout printToPdf(CupsService& service, const std::string& name,
   cupsSetUser(nullptr);  // read the setting afresh
   CupsPrinterPort port(queueSettings("pdf"));
   PrinterChannel channel(port);
-  channel.nameJob(name);
+  const std::string jobName = name + " " + std::to_string(::getpid());
+  channel.nameJob(jobName);
   for (const std::string& line : lines) channel.printLine({line});
   channel.finishJob();
   ::unsetenv("CUPS_USER");
   cupsSetUser(nullptr);
   if (!service.waitForCompletedJob("pdf", port.lastJobId())) return {};
+  // cups-pdf names the file after the job, its blanks made underscores.
+  std::string start = jobName;
+  std::replace(start.begin(), start.end(), ' ', '_');
   const fs::path pdf = newFileEndingIn(
-      kAnonymousPdfs, "-job_" + std::to_string(port.lastJobId()) + ".pdf", before, since);
+      kAnonymousPdfs, start, "-job_" + std::to_string(port.lastJobId()) + ".pdf", before, since);
   if (pdf.empty()) return {};
   PdfPrintout printout{pdf.filename().string(),
                        service.output("pdftotext -layout " + pdf.string() + " -")};
@@ -328,8 +335,7 @@ TEST_F(CupsPrinterPortTest, APdfQueueShowsTheAccentsAndBoxLinesAndNamesTheFileAf
       {"Stampa file [ 00]", "Caff\x8A per \x97n p\x85 \xC9\xCD\xBB", "\f", "pagina due", "\f"});
   ASSERT_FALSE(printout.fileName.empty()) << "no new PDF in " << kAnonymousPdfs;
   const std::string& text = printout.text;
-  // cups-pdf names the file after the job, its blanks made underscores.
-  EXPECT_TRUE(printout.fileName.starts_with("BRUGNAFO_8_-_A_LETTERE")) << printout.fileName;
+  EXPECT_TRUE(printout.fileName.starts_with("BRUGNAFO_8_-_A_LETTERE_")) << printout.fileName;
   EXPECT_NE(text.find("Stampa file [ 00]"), std::string::npos) << text;
   EXPECT_NE(text.find("Caffè per ùn pà ╔═╗"), std::string::npos) << text;
   // Each form feed ends a page: pdftotext marks the page ends with form feeds too.

@@ -616,7 +616,7 @@ TEST(PrintJobClockTest, TheScreenIsShownByTheHostsClockWhileTheJobRuns) {
   MovingClockHost host;
   SilentSound sound;
   Console console{host, sound};
-  FileStore files;
+  FileStore files{memoryDisk({})};
   ProgramState state{issue8Edition(), console, files};
   ScriptedPrinterPort port;
   PrinterChannel channel{port};
