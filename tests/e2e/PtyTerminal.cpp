@@ -289,7 +289,12 @@ bool PtyTerminal::waitIdle(double timeoutSeconds) {
     typedSinceIdle_ = 0;
     return true;
   };
-  return waitFor(idle, timeoutSeconds);
+  if (!waitFor(idle, timeoutSeconds)) return false;
+  // What the program wrote before it went to sleep may still wait in the terminal: take it all,
+  // so the screen is the one it left.
+  while (pump(0)) {
+  }
+  return true;
 }
 
 bool PtyTerminal::waitForText(int row, int column, std::string_view text, double timeoutSeconds) {
