@@ -59,24 +59,14 @@ class JobLines {
   std::uint64_t count() const {
     return static_cast<std::uint64_t>(2 + lastLine_ + lastLine_ / kLinesOnPage);
   }
-  void print(PrinterChannel& channel, std::uint64_t number) const {
-    if (number == 0) {
-      channel.printLine({"Stampa file [ ", state_.currentFile, "]"});
-      return;
-    }
-    if (number + 1 == count()) {
-      channel.printLine({kFormFeed});
-      return;
-    }
+  // The text of printLine `number`; the header (number 0) is made of three texts, not this one.
+  std::string text(std::uint64_t number) const {
+    if (number + 1 == count()) return std::string(kFormFeed);
     // Each page of 64 lines and its page break are 65 printLines.
     const auto onPages = static_cast<std::int64_t>(number - 1);
     const std::int64_t within = onPages % (kLinesOnPage + 1);
-    if (within == kLinesOnPage) {
-      channel.printLine({kFormFeed});
-      return;
-    }
-    channel.printLine(
-        {state_.lineTable.slot(onPages / (kLinesOnPage + 1) * kLinesOnPage + within + 1)});
+    if (within == kLinesOnPage) return std::string(kFormFeed);
+    return state_.lineTable.slot(onPages / (kLinesOnPage + 1) * kLinesOnPage + within + 1);
   }
 
  private:
@@ -100,7 +90,13 @@ bool printRecovering(ProgramState& state, PrinterChannel& channel) {
     try {
       for (; next < count; ++next) {
         screen.keepUp();
-        lines.print(channel, next);
+        // Called from here, so that no helper of this file but the listed ones is on the stack
+        // when the browser's printer port pauses the program (web/CMakeLists.txt).
+        if (next == 0) {
+          channel.printLine({"Stampa file [ ", state.currentFile, "]"});
+        } else {
+          channel.printLine({lines.text(next)});
+        }
       }
       channel.finishJob();
       return true;
