@@ -55,7 +55,8 @@ bool waitsWithoutTimeout(pid_t pid) {
   return false;
 }
 
-// The environment for the program: ours, with the terminal variables replaced and sound off.
+// The environment for the program: ours, with the terminal variables replaced and sound off
+// unless the options turn it on.
 std::vector<std::string> programEnvironment(const TerminalOptions& options) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -69,8 +70,12 @@ std::vector<std::string> programEnvironment(const TerminalOptions& options) {
   }
   if (!options.term.empty()) env.push_back("TERM=" + options.term);
   if (!options.colorterm.empty()) env.push_back("COLORTERM=" + options.colorterm);
-  env.emplace_back("BRUGNAFO_SOUND=off");
-  for (const std::string& extra : options.environment) env.push_back(extra);
+  bool soundSet = false;  // a test that sets BRUGNAFO_SOUND itself has it as it says
+  for (const std::string& extra : options.environment) {
+    env.push_back(extra);
+    soundSet = soundSet || extra.rfind("BRUGNAFO_SOUND=", 0) == 0;
+  }
+  if (!soundSet) env.emplace_back("BRUGNAFO_SOUND=off");
   return env;
 }
 
