@@ -1,5 +1,5 @@
-// Writing to the terminal: the one write loop, with a bounded wait for the moments it is given
-// back. SPDX-License-Identifier: GPL-2.0-or-later
+// Writing to the terminal: the one write loop, its waits bounded when the terminal is given back.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstddef>
