@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
@@ -160,7 +160,7 @@ test('a text missing from the disk, or empty, gets a page in the reader\'s own w
   }
 });
 
-test('a floppy image or an archive is unpacked into the folder the site is built from', () => {
+test('a floppy image of any kind or an archive is unpacked into the folder the site is built from', () => {
   const tool = join(dirname(siteDir), 'native', 'brugnafo-site-data');
   const disk = diskCopy('issue10', (dir) => {
     writeFileSync(join(dir, 'LETTERE'), 'UNA LETTERA DEL CURATORE\r\nsul dischetto originale\r\n', 'latin1');
@@ -172,7 +172,13 @@ test('a floppy image or an archive is unpacked into the folder the site is built
     execFileSync('mcopy', ['-i', image, ...readdirSync(disk.dir).map((name) => join(disk.dir, name)), '::/'], { stdio: 'pipe' });
     const archive = join(work, 'numero10.zip');
     execFileSync('zip', ['-qr', archive, '.'], { cwd: disk.dir });
-    for (const [kind, path] of [['image', image], ['archive', archive]]) {
+    // The imaging formats of preservation archives, written from the image by libdsk's dsktrans.
+    const imaging = [['teledisk', 'tele', 'numero10.td0'], ['imagedisk', 'imd', 'numero10.imd'],
+      ['copyqm', 'copyqm', 'numero10.cqm']].map(([kind, type, name]) => {
+      execFileSync('dsktrans', ['-format', 'pcw1440', '-otype', type, image, join(work, name)], { stdio: 'pipe' });
+      return [kind, join(work, name)];
+    });
+    for (const [kind, path] of [['image', image], ['archive', archive], ...imaging]) {
       const out = join(work, kind);
       execFileSync(tool, ['--unpack', path, '--out', out], { stdio: 'pipe' });
       assert.deepEqual(readdirSync(out).sort(), readdirSync(disk.dir).sort(), kind);
@@ -201,7 +207,7 @@ function zipOf(path, entries) {
   execFileSync('python3', ['-c', script, path, JSON.stringify(entries)], { stdio: 'pipe' });
 }
 
-test('a disk whose names could be build instructions is refused by web/build, and nothing of it runs', () => {
+test('a disk whose names could be build instructions, or one past the bound, is refused by web/build, and nothing of it runs', () => {
   const build = dirname(siteDir);
   const work = mkdtempSync(join(tmpdir(), 'brugnafo-names-'));
   try {
@@ -213,6 +219,8 @@ test('a disk whose names could be build instructions is refused by web/build, an
         says: /the name 'DUE:1' is not one the web build takes/ },
       { what: 'a dollar in a folder', disk: join(work, 'cartella'), files: ['$(shell touch PWNED)'],
         says: /the name '\$\(shell touch PWNED\)' is not one the web build takes/ },
+      { what: 'a folder past the bound', disk: join(work, 'grande'), files: ['UNO', 'DUE', 'TRE'], size: 30 << 20,
+        says: /cannot unpack the disk '.*grande': it holds more than 64 MiB of files/ },
     ];
     const before = readFileSync(join(build, 'disks', 'issue8', 'UNO1'));
     for (const c of cases) {
@@ -220,7 +228,10 @@ test('a disk whose names could be build instructions is refused by web/build, an
       else {
         mkdirSync(c.disk);
         writeFileSync(join(c.disk, '00'), 'ciao\r\n');
-        for (const name of c.files) writeFileSync(join(c.disk, name), 'x');
+        for (const name of c.files) {
+          writeFileSync(join(c.disk, name), 'x');
+          if (c.size) truncateSync(join(c.disk, name), c.size); // sparse: nothing more is written
+        }
       }
       const run = spawnSync(join(sourceRoot, 'web', 'build'), ['--issue8', c.disk], {
         cwd: work, encoding: 'utf8', env: { ...process.env, BRUGNAFO_WEB_BUILD_DIR: build },

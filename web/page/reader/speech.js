@@ -1,6 +1,7 @@
 // What a screen reader is given: the screen as sentences, without its box art, and what changed.
 // SPDX-License-Identifier: GPL-2.0-or-later
 import { textTitle } from './contents.js';
+import { logoOnce } from './logo.js';
 import { place } from './place.js';
 import { probe } from './probe.js';
 import { kRows, shown } from './screen.js';
@@ -48,7 +49,7 @@ export function summary(kind, lines) {
     const entries = menuEntries(lines).map((entry) => `${entry.letter}: ${entry.title}`);
     return `Indice dei testi, una lettera per testo; Esc per finire. ${entries.join('; ')}.`;
   }
-  return sentences(lines);
+  return logoOnce(sentences(lines));
 }
 
 export function say(text) {
