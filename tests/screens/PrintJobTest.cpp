@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,11 @@
 #include "backends/printer/PrinterChoice.h"
 #include "editions/Editions.h"
 #include "platform/Console.h"
+#include "platform/ConsoleHost.h"
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
 #include "platform/ProgramEnd.h"
+#include "platform/SoundDevice.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterChannel.h"
 #include "state/ProgramState.h"
@@ -37,6 +40,7 @@ using testing::kPlainAttr;
 using testing::paint;
 using testing::printed;
 using testing::PrintJobTest;
+using testing::textLine;
 
 TEST_F(PrintJobTest, TwoLineTextPrintsTheHeaderAndTheClosingPageBreakOnly) {
   load(0);
@@ -130,6 +134,32 @@ TEST_F(PrintJobTest, HeaderNamesTheFileAsTheMenuSetIt) {
   EXPECT_EQ(port.taken(), "Stampa file [ lettere.txt]\r\n" + kPageBreak);
 }
 
+// The job is named for the issue, the text's letter and its title (in UTF-8); a text no letter
+// names, by its file name.
+TEST_F(PrintJobTest, TheJobIsNamedForTheIssueAndTheText) {
+  struct Case {
+    const char* currentFile;
+    const char* name;
+  };
+  state.contents.fileNames[1] = "UNO1";
+  state.contents.titles[1] = "POSTA DEI LETTORI";
+  state.contents.fileNames[2] = "DUE1";
+  state.contents.titles[2] = " CAFF\x90 ";  // blanks round it are left out
+  state.contents.fileNames[22] = "VENTID1";
+  state.contents.titles[22] = "L'ULTIMO";
+  for (const Case c :
+       {Case{"UNO1", "BRUGNAFO 8 - A POSTA DEI LETTORI"}, Case{"DUE1", "BRUGNAFO 8 - B CAFF\u00c9"},
+        Case{"VENTID1", "BRUGNAFO 8 - V L'ULTIMO"}, Case{"00", "BRUGNAFO 8 - 00"}}) {
+    SCOPED_TRACE(c.currentFile);
+    load(1);
+    state.currentFile = c.currentFile;
+    runJob();
+    ASSERT_FALSE(port.jobNames().empty());
+    EXPECT_EQ(port.jobNames().back(), c.name);
+  }
+  EXPECT_EQ(port.jobNames().size(), 4u);  // once a job
+}
+
 TEST_F(PrintJobTest, PrintsToTheFileNamedByTheSetting) {
   load(65);
   const std::filesystem::path file =
@@ -164,6 +194,51 @@ TEST_F(PrintJobTest, TheViewerShowsTheTextFromItsFirstLineAfterPrinting) {
           << "row " << row << " column " << column;
     }
   }
+}
+
+// A host whose clock moves on by a hundredth of a second each time it is read, as a real one
+// does while a long job runs; it counts the frames shown.
+class MovingClockHost final : public ConsoleHost {
+ public:
+  double now() override { return clock_ += 0.01; }
+  void collectKeys(KeyQueue&) override {}
+  void present(const ScreenModel&, std::span<const RowShift>) override { ++frames_; }
+  void wait(double, KeyQueue&) override {}
+  void ringBell() override {}
+  void finish(const ScreenModel&, std::span<const RowShift>, int) noexcept override {}
+  int frames() const { return frames_; }
+
+ private:
+  double clock_ = 0;
+  int frames_ = 0;
+};
+
+class SilentSound final : public SoundDevice {
+ public:
+  void startTone(double, double) override {}
+};
+
+// The job shows the screen every tenth of a second by the host's clock (once a line is read
+// here): about 30 times in the 3 seconds of a job of 300 lines, however fast the machine is.
+TEST(PrintJobClockTest, TheScreenIsShownByTheHostsClockWhileTheJobRuns) {
+  MovingClockHost host;
+  SilentSound sound;
+  Console console{host, sound};
+  FileStore files{memoryDisk({})};
+  ProgramState state{issue8Edition(), console, files};
+  ScriptedPrinterPort port;
+  PrinterChannel channel{port};
+  PrintJob job{channel};
+  state.printing = &job;
+  state.currentFile = "00";
+  std::string text;
+  for (int n = 1; n <= 300; ++n) text += textLine(n) + "\r\n";
+  state.lineTable.load(text, "T");
+  const int before = host.frames();
+  job.printText(state);
+  const int shown = host.frames() - before;
+  EXPECT_GE(shown, 25);
+  EXPECT_LE(shown, 35);
 }
 
 }  // namespace
