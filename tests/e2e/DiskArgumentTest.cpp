@@ -304,14 +304,14 @@ unsigned firstCluster(const std::string& image, const std::string& name) {
 }
 
 // The sector that holds the first cluster of `name`, changed to record type `type`.
-fixtures::ImageDiskChange sectorOfFile(const std::string& image, const std::string& name,
-                                       unsigned type) {
+fixtures::SectorChange sectorOfFile(const std::string& image, const std::string& name,
+                                    unsigned type) {
   const unsigned lba = 33 + firstCluster(image, name) - 2;  // a sector a cluster after the root
   return {lba / 36, lba / 18 % 2, lba % 18 + 1, type};
 }
 
 // How the sector of sectorOfFile is named in a complaint.
-std::string sectorNamed(const fixtures::ImageDiskChange& c) {
+std::string sectorNamed(const fixtures::SectorChange& c) {
   return std::to_string(c.number) + " of cylinder " + std::to_string(c.cylinder) + ", head " +
          std::to_string(c.head);
 }
