@@ -174,19 +174,23 @@ inline void sealCopyQmHeader(std::string& file) {
   file[132] = static_cast<char>((256 - sum % 256) % 256);
 }
 
-// A packed ("td") Teledisk file whose records repeat `unit` `times` times after its header:
-// each repeat one run of matches, so a small file unpacks to as much as asked.
-inline std::string packedTelediskRepeating(const std::string& unit, std::size_t times) {
+// A packed ("td") Teledisk file of `tracks` track records of one 8 KiB sector of one byte
+// repeated, cylinder 0 over and over: each sector packed as one literal and matches one byte
+// back, so a small file unpacks to as much as asked.
+inline std::string packedTelediskFlood(std::size_t tracks) {
   std::string header = std::string("td\0\x2A\x15\x02\x04\x00\x00\x02", 10);
   header += le16(telediskCrc(header));
+  const std::string data(8192, '\xF6');
+  const std::string records = telediskTrack(1, 0, 0) + telediskSector(0, 0, 1, data, 6);
+  const std::string head = records.substr(0, records.size() - data.size());
   LzhufPacker packer;
-  for (const char c : unit) packer.literal(static_cast<unsigned char>(c));
-  const auto distance = static_cast<unsigned>(unit.size());
-  for (std::size_t left = unit.size() * (times - 1); left > 0;) {
-    const auto length = static_cast<unsigned>(std::min<std::size_t>(left, 60));
-    if (length < 3) break;
-    packer.match(distance, length);
-    left -= length;
+  for (std::size_t t = 0; t < tracks; ++t) {
+    for (const char c : head) packer.literal(static_cast<unsigned char>(c));
+    packer.literal(0xF6);
+    std::size_t left = data.size() - 1;
+    for (; left >= 60; left -= 60) packer.match(1, 60);
+    if (left >= 3) packer.match(1, static_cast<unsigned>(left)), left = 0;
+    for (; left > 0; --left) packer.literal(0xF6);
   }
   return header + packer.finish();
 }
