@@ -1,6 +1,6 @@
 // The screen on a canvas: the program's cells painted in the font, blinking, fitted to the room.
 // SPDX-License-Identifier: GPL-2.0-or-later
-import { probe } from './probe.js';
+import { tell } from './watch.js';
 
 export const kColumns = 80;
 export const kRows = 25;
@@ -86,7 +86,7 @@ export function draw() {
     left = Math.min(left, column);
     right = Math.max(right, column);
   }
-  probe.lastPainted = painted;
+  tell('drawn', painted);
   if (bottom < 0) return;
   const x = left * kFontWidth;
   const y = top * kFontHeight;
@@ -101,8 +101,6 @@ export function draw() {
     context.drawImage(small, x, y, width, height, left * cellWidth, top * cellHeight,
       (right - left + 1) * cellWidth, (bottom - top + 1) * cellHeight);
   }
-  probe.frames += 1;
-  probe.lastFrameAt = performance.now();
 }
 
 function anyBlinking() {

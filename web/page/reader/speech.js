@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 import { textTitle } from './contents.js';
 import { place } from './place.js';
-import { probe } from './probe.js';
 import { kRows, shown } from './screen.js';
+import { tell } from './watch.js';
 
 const said = document.getElementById('said');
 
@@ -53,7 +53,7 @@ export function summary(kind, lines) {
 
 export function say(text) {
   said.textContent = text;
-  probe.said = text;
+  tell('said', text);
 }
 
 // The status line and the help box, or the screen's prompt, when asked for.
