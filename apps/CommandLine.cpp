@@ -102,9 +102,12 @@ std::string helpText(const std::string& program, bool printing) {
   text +=
       "Reads the BRUGNAFO magazine texts on DISK (default: the current folder):\n"
       "the title screen, the opening text \"00\", then the contents menu (letters A to V,\n"
-      "Esc ends). DISK is a folder, a FAT12/16 floppy image (.img .ima .dsk .vfd) or an\n"
+      "Esc ends). DISK is a folder, a FAT12/16 floppy image (.img .ima .dsk .vfd), a\n"
+      "Teledisk (.td0), ImageDisk (.imd) or CopyQM (.cqm) image of a FAT floppy, or an\n"
       "archive (zip, 7z, lzh, rar, tar.gz and more), told by its content; an archive\n"
       "that holds one image, or one folder, opens as that. Names are found in any case.\n"
+      "To make a Teledisk image of a raw one: dsktrans -format pcw1440 -otype tele\n"
+      "in.img out.td0 (-otype imd, copyqm for the others; libdsk-utils).\n"
       "For every name it does not find, it leaves an empty file in a folder; on an\n"
       "image or archive, which is never written, only in memory for the run.\n";
   text += printing ? "Viewer keys: Up and Down scroll one line, Home shows the top, End returns\n"

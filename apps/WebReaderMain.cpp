@@ -9,7 +9,7 @@
 #include <exception>
 #include <string_view>
 
-#include "backends/disk/FatImage.h"
+#include "backends/disk/FloppyImage.h"
 #include "backends/disk/FolderDisk.h"
 #include "backends/web/WebBridge.h"
 #include "backends/web/WebHost.h"
@@ -42,14 +42,15 @@ void handContents(const Edition& edition, const OtherEdition& other) {
 
 }  // namespace
 
-// Reads a floppy image the page was given: the files of the folder that holds the magazine go
-// into `folder` of the in-memory file system, and their count is returned; a refused image
-// gives -1 and what is wrong in `error`. Called by the page while the program waits.
+// Reads a floppy image the page was given, raw or in an imaging format: the files of the folder
+// that holds the magazine go into `folder` of the in-memory file system, and their count is
+// returned; a refused image gives -1 and what is wrong in `error`. Called by the page while the
+// program waits.
 extern "C" EMSCRIPTEN_KEEPALIVE int brugnafo_web_read_image(const char* image, std::size_t length,
                                                             const char* folder, char* error,
                                                             std::size_t errorSize) {
   try {
-    const DiskFiles files = readFatImage(std::string_view(image, length));
+    const DiskFiles files = readFloppyImage(std::string_view(image, length));
     ::mkdir(folder, 0700);
     int count = 0;
     for (const DiskFile& file : files) {

@@ -3,12 +3,14 @@
 """Benchmarks the real reader on a floppy image and on archives against the same files as a folder.
 
 Each figure is taken in one run of this script, on disks made in a temporary folder from the
-sample disk of issue 10 with the standard tools (mkfs.fat and mcopy, zip, tests/support/zip-bomb):
+sample disk of issue 10 with the standard tools (mkfs.fat and mcopy, zip, dsktrans,
+tests/support/zip-bomb):
 
 - Start to the title frame: from starting issue10 in an 80x25 pseudo-terminal to the last byte
-  of the complete title screen, on the folder, on a 1.44 MB image of it and on a zip of that
-  image (the median of a number of runs each, taken in turn).
-- Peak memory (VmHWM) at the title screen, on the folder and on the image.
+  of the complete title screen, on the folder, on a 1.44 MB image of it, on a zip of that image
+  and on its Teledisk, ImageDisk and CopyQM forms written by dsktrans (libdsk-utils) (the median
+  of a number of runs each, taken in turn).
+- Peak memory (VmHWM) at the title screen, on each of them.
 - A zip bomb of about 42 KB that claims 8000 MiB unpacked: the time from starting issue10 on it
   to its exit with status 2, and its peak resident set (ru_maxrss), with no terminal.
 
@@ -31,8 +33,13 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TITLE_PROMPT = "PUSH ANY KEY(batti un tasto)".encode()
 
 
+# The imaging formats beside the raw image: the name each is measured under, libdsk's type.
+IMAGING = (("td0", "tele"), ("imd", "imd"), ("cqm", "copyqm"))
+
+
 def make_disks(work):
-    """The folder, a 1.44 MB image of it, a zip of the image and a zip bomb, in `work`."""
+    """The folder, a 1.44 MB image of it, a zip of the image, the image in each imaging format
+    and a zip bomb, in `work`."""
     folder = os.path.join(work, "cartella")
     shutil.copytree(os.path.join(ROOT, "disks", "issue10"), folder)
     image = os.path.join(work, "BRUGNA10.IMG")
@@ -46,7 +53,12 @@ def make_disks(work):
     bomb = os.path.join(work, "bomb.zip")
     subprocess.run([sys.executable, os.path.join(ROOT, "tests", "support", "zip-bomb"), bomb],
                    check=True)
-    return folder, image, archive, bomb
+    imaging = {}
+    for kind, otype in IMAGING:
+        imaging[kind] = os.path.join(work, "BRUGNA10." + kind.upper())
+        subprocess.run(["dsktrans", "-format", "pcw1440", "-otype", otype, image, imaging[kind]],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return folder, image, archive, imaging, bomb
 
 
 def title_frame(binary, disk, cwd, quiet):
@@ -72,11 +84,12 @@ def bomb_run(binary, bomb):
 
 
 def measure(args, work):
-    folder, image, archive, bomb = make_disks(work)
-    times = {"folder": [], "image": [], "zip": []}
-    memory = {"folder": 0, "image": 0, "zip": 0}
+    folder, image, archive, imaging, bomb = make_disks(work)
+    disks = [("folder", folder), ("image", image), ("zip", archive)] + sorted(imaging.items())
+    times = {kind: [] for kind, _ in disks}
+    memory = {kind: 0 for kind, _ in disks}
     for _ in range(args.repeats):
-        for kind, disk in (("folder", folder), ("image", image), ("zip", archive)):
+        for kind, disk in disks:
             seconds, peak = title_frame(args.issue10, disk, work, args.quiet)
             times[kind].append(seconds)
             memory[kind] = max(memory[kind], peak)
@@ -96,10 +109,17 @@ def table(titles, memory, bombs, bomb):
         "<= 1.1 x folder", image <= 1.1 * folder)
     row("Start to title frame, zip of the image", "ms", "%.1f" % (archive * 1000),
         "<= 1.2 x folder", archive <= 1.2 * folder)
+    names = {"td0": "Teledisk", "imd": "ImageDisk", "cqm": "CopyQM"}
+    for kind, _ in IMAGING:
+        row("Start to title frame, %s of the image" % names[kind], "ms",
+            "%.1f" % (titles[kind] * 1000), "<= 1.2 x image", titles[kind] <= 1.2 * image)
     row("Peak memory at the title, folder", "KiB", "%d" % memory["folder"], "-", True)
     row("Peak memory at the title, 1.44 MB image", "KiB", "%d" % memory["image"],
         "<= folder + 4096", memory["image"] <= memory["folder"] + 4096)
     row("Peak memory at the title, zip of the image", "KiB", "%d" % memory["zip"], "-", True)
+    for kind, _ in IMAGING:
+        row("Peak memory at the title, %s of the image" % names[kind], "KiB",
+            "%d" % memory[kind], "-", True)
     worst = max(seconds for seconds, _, _ in bombs)
     statuses = {status for _, status, _ in bombs}
     peak = max(kib for _, _, kib in bombs)

@@ -1,6 +1,6 @@
 // Fuzzes the telling of a disk's kind and the reading that follows it: whatever the bytes, the
 // kind is one answer, the same each time, and the disk is either refused with a DiskRefusal or
-// read into bare names within the bound on what a disk may unpack to.
+// read into bare names without control bytes, within the disk's bounds.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstdint>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 
 #include "backends/disk/DiskContent.h"
 #include "backends/disk/DiskRefusal.h"
-#include "backends/disk/FatImage.h"
+#include "backends/disk/FloppyImage.h"
 #include "backends/disk/native/ArchiveFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -19,7 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     switch (kind) {
       case brugnafo::DiskKind::FatImage:
-        files = brugnafo::readFatImage(bytes);
+      case brugnafo::DiskKind::Teledisk:
+      case brugnafo::DiskKind::ImageDisk:
+      case brugnafo::DiskKind::CopyQm:
+        files = brugnafo::readFloppyImage(bytes);
         break;
       case brugnafo::DiskKind::Archive:
         files = brugnafo::readArchive(bytes);
@@ -31,8 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   std::uint64_t total = 0;
+  if (files.size() > brugnafo::kDiskBounds.entries) std::abort();
   for (const brugnafo::DiskFile& f : files) {
     if (f.name.empty() || f.name.find('/') != std::string::npos) std::abort();
+    for (const char c : f.name) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) std::abort();
+    }
     total += f.bytes.size();
   }
   if (total > brugnafo::kLargestDisk) std::abort();

@@ -1,6 +1,7 @@
 // Fuzzes the FAT12/16 reader: any image is either refused with a DiskRefusal or read into files
 // whose bytes, all told, fit in the image (no cluster is read twice), whose paths hold no
-// control byte and no empty part, and whose magazine folder holds bare names.
+// control byte and no empty part, within the disk's bounds (entries, path length), and whose
+// magazine folder holds bare names.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   std::size_t total = 0;
+  if (entries.size() > brugnafo::kDiskBounds.entries) std::abort();
   for (const brugnafo::DiskEntry& e : entries) {
+    if (e.path.size() > brugnafo::kDiskBounds.longestPath) std::abort();
     total += e.bytes.size();
     if (e.path.empty() || e.path.front() == '/' || e.path.back() == '/' ||
         e.path.find("//") != std::string::npos) {

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/disk/FolderDisk.h"
 #include "backends/disk/MemoryDisk.h"
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
@@ -135,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ofstream(scratch() / "t", std::ios::binary | std::ios::trunc) << file;
 
   const Expected expected = expectedLines(file);
-  FileStore store(scratch().string());
+  FileStore store(brugnafo::folderDisk(scratch().string()));
   const auto length = store.probeLength("t");
   if (length != static_cast<std::int32_t>(file.size())) std::abort();
   store.closeFile();

@@ -69,7 +69,7 @@ std::string FileStore::readText(const std::string& name, std::uint64_t most) {
 
 void FileStore::closeFile() noexcept {
   lines_.reset();
-  lineBytes_ = std::string();
+  std::string().swap(lineBytes_);  // assigning an empty string would keep the buffer
   disk_->release();
 }
 

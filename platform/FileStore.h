@@ -36,8 +36,11 @@ class FileStore {
   bool atEnd();
   // The next line without its line end.
   std::string readLine();
-  // Closes the probed file and forgets the lines; does nothing when nothing is open.
+  // Closes the probed file and forgets the lines, giving back their memory; does nothing when
+  // nothing is open.
   void closeFile() noexcept;
+  // The bytes held for the lines openLines read, room not yet used included.
+  std::size_t heldBytes() const noexcept { return lineBytes_.capacity(); }
 
   // The whole existing regular file `name`, read and closed again: nothing stays open. A file
   // of more than `most` bytes throws std::bad_alloc before it is read, as no memory would.

@@ -44,12 +44,17 @@ void LineTable::load(std::string bytes, const std::string& subject) {
 }
 
 void LineTable::clear() noexcept {
-  text_ = std::string();
-  starts_ = std::vector<std::uint32_t>();
+  // Swapped with empty ones: assigning an empty string keeps the old one's buffer.
+  std::string().swap(text_);
+  std::vector<std::uint32_t>().swap(starts_);
 }
 
 std::int64_t LineTable::lineCount() const {
   return starts_.empty() ? 0 : static_cast<std::int64_t>(starts_.size() - 1) + 2;
+}
+
+std::size_t LineTable::heldBytes() const noexcept {
+  return text_.capacity() + starts_.capacity() * sizeof(std::uint32_t);
 }
 
 bool LineTable::reaches(std::int64_t index) const {

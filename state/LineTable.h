@@ -32,6 +32,8 @@ class LineTable {
   bool reaches(std::int64_t index) const;
   // The number of filled slots, the two end lines included (0 with no text).
   std::int64_t lineCount() const;
+  // The bytes held for the text and its offsets, room not yet used included.
+  std::size_t heldBytes() const noexcept;
 
  private:
   std::string text_;                   // the display lines one after another

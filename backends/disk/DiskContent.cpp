@@ -6,6 +6,7 @@
 #include <set>
 
 #include "backends/disk/FatImage.h"
+#include "backends/disk/ImagingFormats.h"
 
 namespace brugnafo {
 namespace {
@@ -51,6 +52,14 @@ bool looksLikeArchive(std::string_view b) {
   return hasAt(b, 257, "ustar") || hasAt(b, 0x8001, "CD001");  // tar, iso9660
 }
 
+// "TD", or "td" where it is packed, and a header whose CRC holds: two letters alone would take
+// many a text for a disk.
+bool looksLikeTeledisk(std::string_view b) {
+  if (!hasAt(b, 0, "TD") && !hasAt(b, 0, "td")) return false;
+  return b.size() >= 12 && telediskCrc(b.substr(0, 10)) == (static_cast<unsigned char>(b[10]) |
+                                                            static_cast<unsigned char>(b[11]) << 8);
+}
+
 // A first sector that plainly means to be a boot sector, however damaged its BPB.
 bool looksLikeBootSector(std::string_view b) {
   if (b.size() < 512 || b[510] != '\x55' || b[511] != '\xAA') return false;
@@ -73,6 +82,9 @@ std::vector<std::string> folderParts(const std::string& path) {
 DiskKind diskKindOf(std::string_view head, std::uint64_t size) {
   // The archives first: an iso9660 image may begin with a boot sector of its own.
   if (looksLikeArchive(head)) return DiskKind::Archive;
+  if (looksLikeTeledisk(head)) return DiskKind::Teledisk;
+  if (hasAt(head, 0, "IMD ")) return DiskKind::ImageDisk;
+  if (hasAt(head, 0, "CQ\x14")) return DiskKind::CopyQm;
   if (looksLikeFatImage(head, size) || looksLikeBootSector(head)) return DiskKind::FatImage;
   return DiskKind::Unknown;
 }

@@ -12,11 +12,14 @@
 
 namespace brugnafo {
 
-enum class DiskKind { FatImage, Archive, Unknown };
+// A raw FAT image, an image in one of the imaging formats (decoded to sectors first), an archive.
+enum class DiskKind { FatImage, Teledisk, ImageDisk, CopyQm, Archive, Unknown };
 
 // The kind of the disk whose whole content is `bytes`: a FAT12/16 image (a boot sector with a
-// sound BPB, or the size and media byte of a disk from before the BPB), an archive (the
-// signature of a format the archive reader takes), or neither. The name is never looked at.
+// sound BPB, or the size and media byte of a disk from before the BPB), a Teledisk, ImageDisk
+// or CopyQM image (their signatures "TD" or "td" with a sound header CRC, "IMD ", "CQ\x14"),
+// an archive (the signature of a format the archive reader takes), or neither. The name is
+// never looked at.
 DiskKind diskKindOf(std::string_view bytes);
 // The same for a disk of `size` bytes of which `head` holds the first (kHeadBytes are enough).
 DiskKind diskKindOf(std::string_view head, std::uint64_t size);

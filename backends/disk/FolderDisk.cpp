@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 
+#include "backends/disk/DiskBudget.h"
 #include "platform/FileErrors.h"
 #include "platform/PlatformError.h"
 
@@ -82,7 +83,10 @@ class FolderDisk final : public Disk {
       return found;
     }
     try {
+      // Counted when the disk was opened; a folder that grew past the bound meanwhile is
+      // listed up to it, and what lies beyond is found by its exact spelling only.
       while (const dirent* entry = ::readdir(folder)) {
+        if (found.size() >= kDiskBounds.entries) break;
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
           found.emplace_back(entry->d_name);
         }

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+#include "backends/sound/AlsaLibrary.h"
+
 namespace brugnafo {
 namespace {
 
@@ -183,6 +185,7 @@ bool AlsaPcm::write(const std::int16_t* samples, long frames, const std::atomic<
 }
 
 std::unique_ptr<AlsaSound> AlsaSound::open(const std::string& deviceName) {
+  if (!loadAlsaLibrary()) return nullptr;  // no sound library, no sound
   auto pcm = AlsaPcm::open(deviceName);
   if (!pcm) return nullptr;
   return std::unique_ptr<AlsaSound>(new AlsaSound(std::move(pcm)));

@@ -23,8 +23,9 @@ class AlsaPcm;
 // stops the device until the next tone. Nothing of ALSA's ever reaches stderr.
 class AlsaSound final : public SoundDevice {
  public:
-  // Opens and sets up the ALSA playback device `deviceName` ("default", "null", "hw:0"...);
-  // nullptr when it does not exist, is busy or refuses every usable format.
+  // Loads the sound library, then opens and sets up the ALSA playback device `deviceName`
+  // ("default", "null", "hw:0"...); nullptr when the library cannot be loaded, or the device
+  // does not exist, is busy or refuses every usable format.
   static std::unique_ptr<AlsaSound> open(const std::string& deviceName);
   ~AlsaSound() override;
   AlsaSound(const AlsaSound&) = delete;

@@ -1,4 +1,4 @@
-// Chooses the sound back end: ALSA when a device opens, silence otherwise.
+// Chooses the sound back end: ALSA when a device opens at the first tone, silence otherwise.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/sound/SoundFactory.h"
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "backends/sound/AlsaSound.h"
+#include "backends/sound/SoundOnDemand.h"
 
 namespace brugnafo {
 namespace {
@@ -25,10 +25,8 @@ std::string soundDeviceName() {
 }  // namespace
 
 std::unique_ptr<SoundDevice> openSoundDevice() {
-  if (!soundTurnedOff()) {
-    if (auto alsa = AlsaSound::open(soundDeviceName())) return alsa;
-  }
-  return std::make_unique<SilentSound>();
+  if (soundTurnedOff()) return std::make_unique<SilentSound>();
+  return std::make_unique<SoundOnDemand>(soundDeviceName());
 }
 
 }  // namespace brugnafo

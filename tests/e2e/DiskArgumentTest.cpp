@@ -1,6 +1,7 @@
-// The real binaries on every kind of disk: FAT images of each floppy size, one with no BPB,
-// zip, 7z and lha archives and a zip of an image, each showing the title and text A exactly as
-// the folder does and left as it was; and the damaged or hostile disks they refuse.
+// The real binaries on every kind of disk: FAT images of each floppy size, raw and as Teledisk,
+// ImageDisk and CopyQM images, one with no BPB, zip, 7z and lha archives and zips of images,
+// each showing the title and texts A and C exactly as the folder does and left as it was; and the
+// damaged or hostile disks they refuse.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "tests/e2e/PtyTerminal.h"
 #include "tests/e2e/RunWithoutTerminal.h"
 #include "tests/support/DiskFixtures.h"
+#include "tests/support/ImagingFixtures.h"
 
 namespace brugnafo::e2e {
 namespace {
@@ -63,11 +65,11 @@ void expectSameScreen(const Screen& shown, const Screen& folder, const std::stri
 }
 
 struct Journey {
-  Screen title, textA;
+  Screen title, textA, textC;
 };
 
 // Starts `edition` on `disk`, takes the title screen, goes to text A through the opening text
-// and the menu, takes it, and ends with Esc.
+// and the menu, takes it, then text C, and ends with Esc.
 Journey travel(const EditionBinary& edition, const fs::path& disk, const fs::path& start) {
   Journey journey;
   PtyTerminal terminal;
@@ -83,6 +85,12 @@ Journey travel(const EditionBinary& edition, const fs::path& disk, const fs::pat
   EXPECT_TRUE(terminal.waitForText(1, 1, kViewerTopLine));
   EXPECT_TRUE(terminal.waitIdle());
   journey.textA = screenOf(terminal);
+  terminal.pressKey(VTERM_KEY_END);
+  EXPECT_TRUE(terminal.waitForText(1, 2, kMenuTopLine));
+  terminal.typeText("c");
+  EXPECT_TRUE(terminal.waitForText(1, 1, kViewerTopLine));
+  EXPECT_TRUE(terminal.waitIdle());
+  journey.textC = screenOf(terminal);
   terminal.pressKey(VTERM_KEY_END);
   EXPECT_TRUE(terminal.waitForText(1, 2, kMenuTopLine));
   terminal.pressKey(VTERM_KEY_ESCAPE);
@@ -114,6 +122,44 @@ const std::vector<DiskKindCase>& diskKinds() {
          fixtures::runTool({"zip", "-q", "-m", "d.zip", "DISCO.IMG"}, d);
          return d / "d.zip";
        }},
+      {"Teledisk360",
+       [](auto& d, auto& f) { return fixtures::makeImagingImage(d / "d.td0", f, 360, "tele"); }},
+      {"Teledisk720",
+       [](auto& d, auto& f) { return fixtures::makeImagingImage(d / "d.td0", f, 720, "tele"); }},
+      {"Teledisk1440",
+       [](auto& d, auto& f) { return fixtures::makeImagingImage(d / "d.td0", f, 1440, "tele"); }},
+      {"PackedTeledisk1440",
+       [](auto& d, auto& f) {
+         const fs::path plain = fixtures::makeImagingImage(d / "plain.td0", f, 1440, "tele");
+         fixtures::writeBytes(d / "d.td0", fixtures::packedTeledisk(fixtures::fileBytes(plain)));
+         fs::remove(plain);
+         return d / "d.td0";
+       }},
+      {"ImageDisk360",
+       [](auto& d, auto& f) { return fixtures::makeImagingImage(d / "d.imd", f, 360, "imd"); }},
+      {"ImageDisk720",
+       [](auto& d, auto& f) { return fixtures::makeImagingImage(d / "d.imd", f, 720, "imd"); }},
+      {"ImageDisk1440",
+       [](auto& d, auto& f) { return fixtures::makeImagingImage(d / "d.imd", f, 1440, "imd"); }},
+      {"CopyQm360",
+       [](auto& d, auto& f) { return fixtures::makeImagingImage(d / "d.cqm", f, 360, "copyqm"); }},
+      {"CopyQm720",
+       [](auto& d, auto& f) { return fixtures::makeImagingImage(d / "d.cqm", f, 720, "copyqm"); }},
+      {"CopyQm1440",
+       [](auto& d, auto& f) { return fixtures::makeImagingImage(d / "d.cqm", f, 1440, "copyqm"); }},
+      {"ZipOfATeledisk",
+       [](auto& d, auto& f) {
+         fixtures::makeImagingImage(d / "DISCO.TD0", f, 720, "tele");
+         fixtures::runTool({"zip", "-q", "-m", "d.zip", "DISCO.TD0"}, d);
+         return d / "d.zip";
+       }},
+      {"SevenZipOfAnImageDisk",
+       [](auto& d, auto& f) {
+         fixtures::makeImagingImage(d / "DISCO.IMD", f, 1440, "imd");
+         fixtures::runTool({"7z", "a", "-bd", "d.7z", "DISCO.IMD"}, d);
+         fs::remove(d / "DISCO.IMD");
+         return d / "d.7z";
+       }},
       // Named as a text file: the kind is told by content, never by the name.
       {"ImageNamedAsText",
        [](auto& d, auto& f) { return fixtures::makeFatImage(d / "leggimi.txt", f, 720); }},
@@ -136,7 +182,7 @@ std::vector<DiskCase> diskCases() {
 
 class DiskKindTest : public ::testing::TestWithParam<DiskCase> {};
 
-TEST_P(DiskKindTest, ShowsTheTitleAndTextAAsTheFolderDoesAndLeavesTheDiskAsItWas) {
+TEST_P(DiskKindTest, ShowsTheTitleAndTextsAAndCAsTheFolderDoesAndLeavesTheDiskAsItWas) {
   const EditionBinary& edition = GetParam().edition;
   ScratchDirectory root;
   const fs::path folder = root.path() / "cartella";
@@ -156,6 +202,7 @@ TEST_P(DiskKindTest, ShowsTheTitleAndTextAAsTheFolderDoesAndLeavesTheDiskAsItWas
   const Journey fromDisk = travel(edition, disk, start);
   expectSameScreen(fromDisk.title, fromFolder.title, "title screen");
   expectSameScreen(fromDisk.textA, fromFolder.textA, "text A");
+  expectSameScreen(fromDisk.textC, fromFolder.textC, "text C");
 
   EXPECT_TRUE(fixtures::fileBytes(disk) == before) << "the disk was changed";
   EXPECT_EQ(fixtures::namesOf(disks), namesBefore);
@@ -183,11 +230,12 @@ TEST(DiskWithNoBpbTest, OpensAsTheFolderDoes) {
   const Journey fromDisk = travel(edition, disk, root.path());
   expectSameScreen(fromDisk.title, fromFolder.title, "title screen");
   expectSameScreen(fromDisk.textA, fromFolder.textA, "text A");
+  expectSameScreen(fromDisk.textC, fromFolder.textC, "text C");
   EXPECT_TRUE(fixtures::fileBytes(disk) == before);
 }
 
-// A text missing from an image: the notice as on a folder, the probe's empty file in memory
-// only, and the image byte for byte as it was.
+// A text missing from an image of each kind: the notice as on a folder, the probe's empty file in
+// memory only, and the image byte for byte as it was.
 TEST(DiskProbeTest, AMissingTextIsProbedInMemoryOnly) {
   const EditionBinary& edition = issue10();
   ScratchDirectory root;
@@ -198,8 +246,12 @@ TEST(DiskProbeTest, AMissingTextIsProbedInMemoryOnly) {
   }
   const fs::path disks = root.path() / "dischi";
   fs::create_directories(disks);
-  for (const fs::path& disk : {fixtures::makeFatImage(disks / "d.img", folder, 1440),
-                               fixtures::makeArchive(disks / "d.zip", folder, "zip")}) {
+  for (const fs::path& disk :
+       {fixtures::makeFatImage(disks / "d.img", folder, 1440),
+        fixtures::makeArchive(disks / "d.zip", folder, "zip"),
+        fixtures::makeImagingImage(disks / "d.td0", folder, 1440, "tele"),
+        fixtures::makeImagingImage(disks / "d.imd", folder, 720, "imd"),
+        fixtures::makeImagingImage(disks / "d.cqm", folder, 360, "copyqm")}) {
     const std::string before = fixtures::fileBytes(disk);
     PtyTerminal terminal;
     terminal.start(edition.path, root.path(), {disk.string()});
@@ -219,7 +271,8 @@ TEST(DiskProbeTest, AMissingTextIsProbedInMemoryOnly) {
     EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     EXPECT_TRUE(fixtures::fileBytes(disk) == before) << disk;
   }
-  EXPECT_EQ(fixtures::namesOf(disks), (std::vector<std::string>{"d.img", "d.zip"}));
+  EXPECT_EQ(fixtures::namesOf(disks),
+            (std::vector<std::string>{"d.cqm", "d.imd", "d.img", "d.td0", "d.zip"}));
   EXPECT_FALSE(fs::exists(root.path() / fileOfLetterA(edition)));
 }
 
@@ -236,6 +289,19 @@ std::size_t rootEntry(const std::string& image, const std::string& name) {
 unsigned firstCluster(const std::string& image, const std::string& name) {
   const std::size_t at = rootEntry(image, name) + 26;
   return static_cast<unsigned char>(image[at]) | static_cast<unsigned char>(image[at + 1]) << 8;
+}
+
+// The sector that holds the first cluster of `name`, changed to record type `type`.
+fixtures::ImageDiskChange sectorOfFile(const std::string& image, const std::string& name,
+                                       unsigned type) {
+  const unsigned lba = 33 + firstCluster(image, name) - 2;  // a sector a cluster after the root
+  return {lba / 36, lba / 18 % 2, lba % 18 + 1, type};
+}
+
+// How the sector of sectorOfFile is named in a complaint.
+std::string sectorNamed(const fixtures::ImageDiskChange& c) {
+  return std::to_string(c.number) + " of cylinder " + std::to_string(c.cylinder) + ", head " +
+         std::to_string(c.head);
 }
 
 // The bytes of a disk written by tests/support/hostile-disk with `arguments` after its kind
@@ -360,6 +426,103 @@ const Hostile kHostile[] = {
     {"TruncatedArchive", "cut.zip",
      [](const std::string&, const std::string& zip) { return zip.substr(0, zip.size() / 2); },
      "cannot read the archive 'PATH': the archive is damaged or cut short"},
+    {"TelediskCut", "cut.td0",
+     [](const std::string& image, const std::string&) {
+       const std::string td = fixtures::dsktransFrom(image, "tele");
+       return td.substr(0, td.size() / 2);
+     },
+     "cannot read the Teledisk image 'PATH': the image is cut short"},
+    {"TelediskBadCrc", "crc.td0",
+     [](const std::string& image, const std::string&) {
+       std::string td = fixtures::dsktransFrom(image, "tele");
+       td[30] = static_cast<char>(td[30] ^ 0x20);  // a byte of the boot sector's data
+       return td;
+     },
+     "cannot read the Teledisk image 'PATH': the CRC of sector 1 of cylinder 0, head 0 is "
+     "wrong"},
+    {"TelediskTrackPastTheEnd", "end.td0",
+     [](const std::string& image, const std::string&) {
+       return fixtures::telediskOf(image, false, 1,
+                                   fixtures::telediskTrack(1, 200, 0) +
+                                       fixtures::telediskSector(200, 0, 1, std::string(512, 'x')));
+     },
+     "cannot read the Teledisk image 'PATH': a track record lies past the end of any floppy: "
+     "cylinder 200, head 0"},
+    {"TelediskSizeCodePastSix", "code.td0",
+     [](const std::string& image, const std::string&) {
+       return fixtures::telediskOf(
+           image, false, 1,
+           fixtures::telediskTrack(1, 79, 1) +
+               fixtures::telediskSector(79, 1, 1, std::string(512, 'x'), 7));
+     },
+     "cannot read the Teledisk image 'PATH': the size code of sector 1 of cylinder 79, head 1 is "
+     "past 6: 7"},
+    {"PackedTelediskBomb", "bomb.td0",
+     [](const std::string&, const std::string&) {
+       std::string track = fixtures::telediskTrack(7, 0, 0);
+       for (unsigned n = 1; n <= 7; ++n)
+         track += fixtures::telediskSector(0, 0, n, std::string(512, '\xF6'));
+       return fixtures::packedTelediskRepeating(track, (std::size_t{65} << 20) / track.size());
+     },
+     "cannot read the Teledisk image 'PATH': it unpacks to more than 64 MiB, more than any disk "
+     "holds"},
+    {"ImageDiskCut", "cut.imd",
+     [](const std::string& image, const std::string&) {
+       const std::string imd = fixtures::dsktransFrom(image, "imd");
+       return imd.substr(0, imd.size() / 2);
+     },
+     "cannot read the ImageDisk image 'PATH': the image is cut short: a track record runs past "
+     "its end"},
+    {"ImageDiskTrackPastTheEnd", "end.imd",
+     [](const std::string& image, const std::string&) {
+       return fixtures::imageDiskOf(image, "", false, 1) + std::string("\3\310\0\1\2\1\2\0", 8);
+     },
+     "cannot read the ImageDisk image 'PATH': a track record lies past the end of any floppy: "
+     "cylinder 200, head 0"},
+    {"ImageDiskSizeCodePastSix", "code.imd",
+     [](const std::string& image, const std::string&) {
+       std::string imd = fixtures::imageDiskOf(image, "", false, 1);
+       imd[imd.find('\x1A') + 5] = '\7';  // the first track's size code
+       return imd;
+     },
+     "cannot read the ImageDisk image 'PATH': the sector size code of cylinder 0, head 0 is past "
+     "6: 7"},
+    {"ImageDiskUnreadableSector", "bad.imd",
+     [](const std::string& image, const std::string&) {
+       return fixtures::imageDiskOf(image, "", false, 1, sectorOfFile(image, "LETTERE", 5));
+     },
+     "cannot read the ImageDisk image 'PATH': sector SECTOR is marked unreadable on the image"},
+    {"ImageDiskMissingSector", "hole.imd",
+     [](const std::string& image, const std::string&) {
+       return fixtures::imageDiskOf(image, "", false, 1, sectorOfFile(image, "LETTERE", 0));
+     },
+     "cannot read the ImageDisk image 'PATH': sector SECTOR is not on the image"},
+    {"CopyQmBadChecksum", "sum.cqm",
+     [](const std::string& image, const std::string&) {
+       std::string cqm = fixtures::dsktransFrom(image, "copyqm");
+       cqm[0x20] = static_cast<char>(cqm[0x20] + 1);  // a letter of its description
+       return cqm;
+     },
+     "cannot read the CopyQM image 'PATH': the checksum of its header is wrong"},
+    {"CopyQmCut", "cut.cqm",
+     [](const std::string& image, const std::string&) {
+       const std::string cqm = fixtures::dsktransFrom(image, "copyqm");
+       return cqm.substr(0, cqm.size() / 2);
+     },
+     "cannot read the CopyQM image 'PATH': the image is cut short: in a run"},
+    {"CopyQmPastItsDisk", "grows.cqm",
+     [](const std::string& image, const std::string&) {
+       return fixtures::dsktransFrom(image, "copyqm") + std::string("\0\x80\0", 3);
+     },
+     "cannot read the CopyQM image 'PATH': it unpacks past the 1474560 bytes of its disk"},
+    {"CopyQmSectorSize", "size.cqm",
+     [](const std::string& image, const std::string&) {
+       std::string cqm = fixtures::dsktransFrom(image, "copyqm");
+       cqm[3] = '\0', cqm[4] = '\x40';
+       fixtures::sealCopyQmHeader(cqm);
+       return cqm;
+     },
+     "cannot read the CopyQM image 'PATH': its sector size is one no floppy has: 16384"},
     {"Neither", "testo.img",
      [](const std::string&, const std::string&) { return std::string("ciao\r\n"); },
      "'PATH' is neither a folder, a floppy image nor an archive"},
@@ -396,13 +559,17 @@ TEST_P(HostileDiskTest, IsRefusedWithStatusTwoAndNothingWritten) {
   EXPECT_EQ(outcome.out, "");
   std::string complaint = GetParam().complaint;
   complaint.replace(complaint.find("PATH"), 4, disk.string());
+  if (const auto at = complaint.find("SECTOR"); at != std::string::npos) {
+    complaint.replace(at, 6, sectorNamed(sectorOfFile(image, "LETTERE", 0)));
+  }
   EXPECT_EQ(outcome.err.rfind("issue10: " + complaint, 0), 0u) << outcome.err;
   EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "one line: " << outcome.err;
   EXPECT_TRUE(fixtures::fileBytes(disk) == before);
   EXPECT_EQ(fixtures::namesOf(disks), std::vector<std::string>{GetParam().file});
 }
 
-// Neither is read at all: a file over the bound, and a pipe, which a read would wait on.
+// None is read at all: a file over the bound, a folder of too many entries, and a pipe, which a
+// read would wait on.
 TEST(DiskBoundsTest, AFileTooLargeAndAPipeAreRefusedAtOnce) {
   ScratchDirectory dir;
   const fs::path large = dir.path() / "grande.img";
@@ -410,8 +577,14 @@ TEST(DiskBoundsTest, AFileTooLargeAndAPipeAreRefusedAtOnce) {
   fs::resize_file(large, (std::uintmax_t{64} << 20) + 1);  // sparse: nothing is written
   const fs::path pipe = dir.path() / "tubo";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // A folder of one entry more than the bound, counted when it is opened.
+  const fs::path crowded = dir.path() / "affollata";
+  fs::create_directories(crowded);
+  for (int n = 0; n <= 16384; ++n) fixtures::writeBytes(crowded / ("F" + std::to_string(n)), "");
   const std::vector<std::pair<fs::path, std::string>> cases = {
       {large, "'" + large.string() + "' is too large for a disk: over 64 MiB"},
+      {crowded,
+       "cannot read the folder '" + crowded.string() + "': it holds more than 16384 entries"},
       {pipe, "'" + pipe.string() + "' is neither a folder, a floppy image nor an archive"},
   };
   for (const auto& [disk, complaint] : cases) {

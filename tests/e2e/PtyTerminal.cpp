@@ -55,7 +55,8 @@ bool waitsWithoutTimeout(pid_t pid) {
   return false;
 }
 
-// The environment for the program: ours, with the terminal variables replaced and sound off.
+// The environment for the program: ours, with the terminal variables replaced and sound off
+// unless the options turn it on.
 std::vector<std::string> programEnvironment(const TerminalOptions& options) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -69,8 +70,12 @@ std::vector<std::string> programEnvironment(const TerminalOptions& options) {
   }
   if (!options.term.empty()) env.push_back("TERM=" + options.term);
   if (!options.colorterm.empty()) env.push_back("COLORTERM=" + options.colorterm);
-  env.emplace_back("BRUGNAFO_SOUND=off");
-  for (const std::string& extra : options.environment) env.push_back(extra);
+  bool soundSet = false;  // a test that sets BRUGNAFO_SOUND itself has it as it says
+  for (const std::string& extra : options.environment) {
+    env.push_back(extra);
+    soundSet = soundSet || extra.rfind("BRUGNAFO_SOUND=", 0) == 0;
+  }
+  if (!soundSet) env.emplace_back("BRUGNAFO_SOUND=off");
   return env;
 }
 
@@ -289,7 +294,12 @@ bool PtyTerminal::waitIdle(double timeoutSeconds) {
     typedSinceIdle_ = 0;
     return true;
   };
-  return waitFor(idle, timeoutSeconds);
+  if (!waitFor(idle, timeoutSeconds)) return false;
+  // What the program wrote before it went to sleep may still wait in the terminal: take it all,
+  // so the screen is the one it left.
+  while (pump(0)) {
+  }
+  return true;
 }
 
 bool PtyTerminal::waitForText(int row, int column, std::string_view text, double timeoutSeconds) {

@@ -22,9 +22,10 @@ using testing::ScratchDirectory;
 struct TerminalOptions {
   int rows = 25;
   int columns = 80;
-  std::string term = "xterm-256color";   // empty: TERM unset
-  std::string colorterm;                 // empty: COLORTERM unset
-  std::vector<std::string> environment;  // more NAME=value entries (ESCDELAY is unset otherwise)
+  std::string term = "xterm-256color";  // empty: TERM unset
+  std::string colorterm;                // empty: COLORTERM unset
+  // More NAME=value entries (ESCDELAY is unset otherwise; BRUGNAFO_SOUND=off unless set here).
+  std::vector<std::string> environment;
   // false: the program runs in a session of its own, with the terminal only on its standard
   // input, output and error, so closing the terminal sends it no SIGHUP.
   bool controllingTerminal = true;

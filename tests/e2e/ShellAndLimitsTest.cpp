@@ -114,8 +114,12 @@ TEST_P(ShellAndLimitsTest, TooLittleMemoryIsSaidPlainlyAndEndsWithStatusOne) {
     }
     EXPECT_FALSE(shows(terminal, "terminate called")) << screenOf(terminal);
     // 127: the dynamic loader found too little room to map the libraries or their data, and
-    // the program never ran.
-    if (WIFEXITED(*status) && WEXITSTATUS(*status) == 127) continue;
+    // the program never ran; from 8 MiB up it has room, since a start maps only the libraries
+    // every disk needs.
+    if (WIFEXITED(*status) && WEXITSTATUS(*status) == 127) {
+      EXPECT_LT(limit, 8L << 20) << "the dynamic loader failed\n" << screenOf(terminal);
+      continue;
+    }
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status << "\n"
                                                                  << screenOf(terminal);
     EXPECT_TRUE(shows(terminal, "Out of memory")) << screenOf(terminal);

@@ -72,6 +72,30 @@ plant "no hint after P found no printer" apps/ReaderMain.cpp \
   "end.code == ErrorCode::DeviceUnavailable" "end.code == -1" unit 'e2e/NoPrinterHintTest'
 plant "the terminal not given back" apps/ReaderMain.cpp "  console.finish();" "" \
   unit 'e2e/.*(Restore|Lifecycle|NoPrinter)'
+plant "right moves past column 80" platform/Console.cpp \
+  "if (column_ < ScreenModel::Columns) ++column_;" "if (column_ <= ScreenModel::Columns) ++column_;" \
+  unit 'unit/ConsoleTest'
+plant "up never reaches row 1" platform/Console.cpp "if (row_ > 1) --row_;" "if (row_ > 2) --row_;" \
+  unit 'unit/ConsoleTest'
+plant "a bell a tenth of a second on is silent" platform/Console.cpp \
+  "if (at - lastBell_ < kBellInterval) return;" "if (at - lastBell_ <= kBellInterval) return;" \
+  unit 'unit/ConsoleBellTest'
+plant "the micro sign's alias lost" platform/Cp437.cpp "{U'\\u03BC', 0xE6}" "{U'\\u03BD', 0xE6}" \
+  unit 'unit/Cp437TableTest'
+plant "4085 clusters read as FAT12" backends/disk/FatImage.cpp "l.clusters >= 4085" \
+  "l.clusters > 4085" unit 'unit/Formats/FatImageFormats'
+plant "FAT16 entries read two bytes on" backends/disk/FatImage.cpp "le16(fat_, std::uint64_t{n} * 2)" \
+  "le16(fat_, std::uint64_t{n} * 2 + 2)" unit 'unit/Formats/FatImageFormats'
+plant "the name's and extension's case bits swapped" backends/disk/FatImage.cpp \
+  "part(0, 8, (caseBits & 0x08) != 0)" "part(0, 8, (caseBits & 0x10) != 0)" unit 'unit/FatImageTest'
+plant "deleted entries read as files" backends/disk/FatImage.cpp \
+  "if (first == 0xE5 || (attributes & 0x08) != 0) continue;" \
+  "if ((attributes & 0x08) != 0) continue;" unit 'unit/FatImageTest'
+plant "the 360 KB disk of DOS 1 with FATs of three sectors" backends/disk/FatImage.cpp \
+  "{368640, 0xFD, 2, 112, 2}" "{368640, 0xFD, 2, 112, 3}" unit 'unit/Geometries/FatImageBpbLess'
+plant "a hard link read as a file of its own" backends/disk/native/ArchiveFiles.cpp \
+  "if (const char* linked = archive_entry_hardlink(entry)) {" \
+  "if (const char* linked = nullptr) {" unit 'unit/ArchiveFilesTest'
 plant "a licence line lost" platform/Console.cpp "// SPDX-License-Identifier: GPL-2.0-or-later" \
   "//" "$tree/tools/check-licence" "$tree"
 plant "the viewer's core includes the shell" viewer/TextViewer.cpp '#include "viewer/TextViewer.h"' \

@@ -1,5 +1,5 @@
-// Disks made at test time from a folder: FAT images with mkfs.fat and mcopy, a BPB-less 160 KB
-// image written here, archives with zip, 7z and lha, and the bytes of a few hostile ones.
+// Disks made at test time from a folder: FAT images with mkfs.fat and mcopy, BPB-less images of
+// DOS 1 written here, archives with zip, 7z and lha, and the bytes of a few hostile ones.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
@@ -85,11 +85,17 @@ inline std::vector<std::string> namesOf(const fs::path& folder) {
 }
 
 // A FAT image of `kilobytes` (360, 720, 1440, 2880) holding the files of `folder`, made by
-// mkfs.fat and mcopy; `into` names a folder on the image to put them in ("" for the root).
+// mkfs.fat (with `options` besides its own choice) and mcopy; `into` names a folder on the
+// image to put them in ("" for the root).
 inline fs::path makeFatImage(const fs::path& image, const fs::path& folder, int kilobytes,
-                             const std::string& into = "") {
+                             const std::string& into = "",
+                             const std::vector<std::string>& options = {}) {
   fs::remove(image);
-  runTool({"mkfs.fat", "-C", "-n", "BRUGNAFO", image.string(), std::to_string(kilobytes)});
+  std::vector<std::string> format{"mkfs.fat", "-C", "-n", "BRUGNAFO"};
+  format.insert(format.end(), options.begin(), options.end());
+  format.push_back(image.string());
+  format.push_back(std::to_string(kilobytes));
+  runTool(format);
   std::vector<std::string> copy{"mcopy", "-i", image.string()};
   if (!into.empty()) runTool({"mmd", "-i", image.string(), "::/" + into});
   for (const std::string& name : namesOf(folder)) copy.push_back((folder / name).string());
@@ -98,50 +104,85 @@ inline fs::path makeFatImage(const fs::path& image, const fs::path& folder, int 
   return image;
 }
 
-// A 160 KB image as DOS 1 wrote it, with no BPB: one side, 8 sectors a track, a boot sector
-// of zeros, two FATs of one sector, 64 root entries, one sector a cluster. Names are made
-// upper case 8.3; the files go in name order, each on clusters that follow each other.
-inline std::string bpbLess160Image(const fs::path& folder) {
-  constexpr std::size_t kSector = 512, kRoot = 3 * kSector, kData = 7 * kSector;
-  std::string image(320 * kSector, '\0');
-  std::vector<std::uint16_t> fat(315, 0);
-  fat[0] = 0xFFE, fat[1] = 0xFFF;
-  std::uint16_t cluster = 2;
-  std::size_t slot = 0;
-  for (const auto& [name, bytes] : filesOf(folder)) {
+// The geometry of a disk of DOS 1, which had no BPB: its size, the media byte that starts its
+// FAT, and the layout that the two tell. Written out here as DOS 1 formatted them.
+struct BpbLessGeometry {
+  const char* name;
+  std::size_t bytes;
+  unsigned media, sectorsPerCluster, rootEntries, sectorsPerFat;
+};
+inline constexpr BpbLessGeometry kBpbLessGeometries[] = {
+    {"160KB", 163840, 0xFE, 1, 64, 1},   // one side, 8 sectors a track
+    {"180KB", 184320, 0xFC, 1, 64, 2},   // one side, 9 sectors a track
+    {"320KB", 327680, 0xFF, 2, 112, 1},  // two sides, 8 sectors a track
+    {"360KB", 368640, 0xFD, 2, 112, 2},  // two sides, 9 sectors a track
+};
+
+// One short folder entry as written on the disk: the 11 bytes of its 8.3 name (a first byte
+// E5 marks it deleted), the case bits of byte 12 (08 lower-case name, 10 lower-case extension)
+// and its bytes.
+struct ShortEntry {
+  std::string name83;
+  std::string bytes;
+  unsigned char caseBits = 0;
+};
+
+// The files of `folder` as the entries DOS would write for them: upper case 8.3, in name order.
+inline std::vector<ShortEntry> shortEntriesOf(const std::map<std::string, std::string>& files) {
+  std::vector<ShortEntry> entries;
+  for (const auto& [name, bytes] : files) {
     std::string base = name, extension;
     if (const auto dot = name.find('.'); dot != std::string::npos) {
       base = name.substr(0, dot), extension = name.substr(dot + 1);
     }
-    std::string entry(32, '\0');
     std::string shortName = (base + "        ").substr(0, 8) + (extension + "   ").substr(0, 3);
     std::transform(shortName.begin(), shortName.end(), shortName.begin(), ::toupper);
-    entry.replace(0, 11, shortName);
+    entries.push_back({shortName, bytes});
+  }
+  return entries;
+}
+
+// An image as DOS 1 wrote it, with no BPB: a boot sector of zeros, two FATs, the root folder
+// and the files, each on clusters that follow each other (a deleted entry's clusters are free).
+inline std::string bpbLessImage(const BpbLessGeometry& g, const std::vector<ShortEntry>& files) {
+  constexpr std::size_t kSector = 512;
+  const std::size_t cluster = g.sectorsPerCluster * kSector;
+  const std::size_t root = (1 + 2 * g.sectorsPerFat) * kSector;
+  const std::size_t data = root + g.rootEntries * 32;
+  const std::size_t clusters = (g.bytes - data) / cluster;
+  std::string image(g.bytes, '\0');
+  std::vector<std::uint16_t> fat(clusters + 2, 0);
+  fat[0] = static_cast<std::uint16_t>(0xF00 | g.media), fat[1] = 0xFFF;
+  std::uint16_t next = 2;
+  std::size_t slot = 0;
+  for (const ShortEntry& file : files) {
+    std::string entry(32, '\0');
+    entry.replace(0, 11, file.name83);
     entry[11] = 0x20;  // archive bit
-    const std::size_t clusters = (bytes.size() + kSector - 1) / kSector;
-    const std::uint16_t first = bytes.empty() ? 0 : cluster;
+    entry[12] = static_cast<char>(file.caseBits);
+    const std::size_t used = (file.bytes.size() + cluster - 1) / cluster;
+    const std::uint16_t first = file.bytes.empty() ? 0 : next;
     entry[26] = static_cast<char>(first & 0xFF), entry[27] = static_cast<char>(first >> 8);
-    for (int i = 0; i < 4; ++i) entry[28 + i] = static_cast<char>(bytes.size() >> (8 * i));
-    image.replace(kRoot + 32 * slot++, 32, entry);
-    image.replace(kData + (cluster - 2) * kSector, bytes.size(), bytes);
-    for (std::size_t i = 0; i < clusters; ++i, ++cluster) {
-      fat[cluster] = i + 1 == clusters ? 0xFFF : cluster + 1;
+    for (int i = 0; i < 4; ++i) entry[28 + i] = static_cast<char>(file.bytes.size() >> (8 * i));
+    if (slot >= g.rootEntries || next + used > fat.size())
+      throw std::runtime_error(std::string("the files do not fit on ") + g.name);
+    image.replace(root + 32 * slot++, 32, entry);
+    image.replace(data + (next - 2) * cluster, file.bytes.size(), file.bytes);
+    const bool deleted = static_cast<unsigned char>(file.name83[0]) == 0xE5;
+    for (std::size_t i = 0; i < used; ++i, ++next) {
+      if (!deleted) fat[next] = i + 1 == used ? 0xFFF : next + 1;
     }
   }
-  if (cluster > 315 || slot > 64) throw std::runtime_error("the folder does not fit on 160 KB");
-  for (std::size_t copy = 1; copy <= 2; ++copy) {
-    for (std::size_t n = 0; n < fat.size(); ++n) {
-      const std::size_t at = copy * kSector + n + n / 2;
-      if (n % 2 == 0) {
-        image[at] = static_cast<char>(fat[n] & 0xFF);
-        image[at + 1] = static_cast<char>((image[at + 1] & 0xF0) | (fat[n] >> 8));
-      } else {
-        image[at] = static_cast<char>((image[at] & 0x0F) | ((fat[n] & 0x0F) << 4));
-        image[at + 1] = static_cast<char>(fat[n] >> 4);
-      }
-    }
+  for (std::size_t copy = 0; copy < 2; ++copy) {
+    for (std::size_t n = 0; n < fat.size(); ++n)
+      setFat12Entry(image, (1 + copy * g.sectorsPerFat) * kSector, n, fat[n]);
   }
   return image;
+}
+
+// A 160 KB image as DOS 1 wrote it, with no BPB, holding the files of `folder`.
+inline std::string bpbLess160Image(const fs::path& folder) {
+  return bpbLessImage(kBpbLessGeometries[0], shortEntriesOf(filesOf(folder)));
 }
 
 // An archive of the files of `folder` made with `tool` ("zip", "7z", "lha"), under `prefix` in

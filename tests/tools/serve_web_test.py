@@ -344,5 +344,43 @@ class ServingTest(unittest.TestCase):
                 self.assertEqual(response.getheader("Content-Type"), content_type)
 
 
+class NotFoundPageTest(unittest.TestCase):
+    """A site with its own 404.html gets it for every address that names nothing."""
+
+    PAGE = b"<!doctype html><title>Pagina non trovata</title>\n"
+
+    def setUp(self):
+        self.site = tempfile.mkdtemp()
+        for name, data in [("index.html", b"<!doctype html><title>t</title>\n"), ("404.html", self.PAGE)]:
+            with open(os.path.join(self.site, name), "wb") as out:
+                out.write(data)
+        self.port = free_port()
+        self.server = subprocess.Popen([SERVER, self.site], stdout=subprocess.PIPE, text=True,
+                                       env=dict(os.environ, BRUGNAFO_WEB_PORT=str(self.port)))
+        self.server.stdout.readline()
+
+    def tearDown(self):
+        self.server.terminate()
+        self.server.wait(timeout=10)
+        self.server.stdout.close()
+        shutil.rmtree(self.site)
+
+    def test_the_sites_page_is_sent_with_status_404(self):
+        for path, method in [("/numero8/Z.html", "GET"), ("/%2e%2e/x", "GET"), ("/nothing", "HEAD")]:
+            with self.subTest(path=path, method=method):
+                connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+                try:
+                    connection.request(method, path)
+                    response = connection.getresponse()
+                    data = response.read()
+                finally:
+                    connection.close()
+                self.assertEqual(response.status, 404)
+                self.assertEqual(response.getheader("Content-Type"), "text/html; charset=utf-8")
+                self.assertEqual(response.getheader("Content-Length"), str(len(self.PAGE)))
+                self.assertEqual(data, b"" if method == "HEAD" else self.PAGE)
+                self.assertIn("frame-ancestors 'none'", response.getheader("Content-Security-Policy"))
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"])

@@ -13,8 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "backends/sound/AlsaLibrary.h"
 #include "backends/sound/AlsaSound.h"
 #include "backends/sound/SoundFactory.h"
+#include "backends/sound/SoundOnDemand.h"
 #include "backends/sound/ToneStream.h"
 
 namespace brugnafo {
@@ -288,31 +290,50 @@ class SoundSettings : public testing::Test {
   std::vector<std::optional<std::string>> saved_;
 };
 
-TEST_F(SoundSettings, ChooseAlsaOnlyWhenOnAndTheDeviceOpens) {
+// Sound off is silence from the start; else the device named is opened at the first tone, and
+// silence stands in when it does not open. Only "off", in any case, turns sound off.
+TEST_F(SoundSettings, ChooseAlsaOnlyWhenOnAndTheDeviceOpensAtTheFirstTone) {
   struct Case {
     std::optional<std::string> sound;
     std::optional<std::string> device;
-    bool alsa;
+    bool onDemand;  // false: silent from the start
+    bool alsa;      // after the first tone
   };
   const Case cases[] = {
-      {std::nullopt, "null", true},
-      {"on", "null", true},
-      {"off", "null", false},
-      {"OFF", "null", false},
-      {std::nullopt, kMissingDevice, false},
+      {std::nullopt, "null", true, true}, {"on", "null", true, true},
+      {"off", "null", false, false},      {"OFF", "null", false, false},
+      {"oFf", "null", false, false},      {"of", "null", true, true},
+      {"offf", "null", true, true},       {std::nullopt, kMissingDevice, true, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.sound.value_or("(unset)") + ", " + *c.device);
     set("BRUGNAFO_SOUND", c.sound);
     set("BRUGNAFO_SOUND_DEVICE", c.device);
     StderrCapture capture;
     const auto device = openSoundDevice();
-    const std::string printed = capture.text();
     ASSERT_NE(device, nullptr);
-    EXPECT_EQ(dynamic_cast<AlsaSound*>(device.get()) != nullptr, c.alsa)
-        << c.sound.value_or("(unset)") << ", " << *c.device;
-    EXPECT_EQ(dynamic_cast<SilentSound*>(device.get()) != nullptr, !c.alsa);
-    EXPECT_EQ(printed, "");
+    auto* onDemand = dynamic_cast<SoundOnDemand*>(device.get());
+    EXPECT_EQ(onDemand != nullptr, c.onDemand);
+    EXPECT_EQ(dynamic_cast<SilentSound*>(device.get()) != nullptr, !c.onDemand);
+    if (onDemand != nullptr) {
+      EXPECT_EQ(onDemand->device(), nullptr);  // nothing opened before a tone is due
+      device->startTone(440, 0.01);
+      EXPECT_EQ(dynamic_cast<AlsaSound*>(onDemand->device()) != nullptr, c.alsa);
+      EXPECT_EQ(dynamic_cast<SilentSound*>(onDemand->device()) != nullptr, !c.alsa);
+    }
+    EXPECT_EQ(capture.text(), "");
   }
+}
+
+// Without its library the sound back end opens no device, says why, and prints nothing.
+TEST(AlsaLibrary, AMissingLibraryIsSilence) {
+  StderrCapture capture;
+  EXPECT_FALSE(loadAlsaLibrary("libbrugnafo-no-such-library.so.2"));
+  EXPECT_NE(alsaLibraryFailure().find("libbrugnafo-no-such-library.so.2"), std::string::npos)
+      << alsaLibraryFailure();
+  EXPECT_TRUE(loadAlsaLibrary());
+  EXPECT_EQ(alsaLibraryFailure(), "");
+  EXPECT_EQ(capture.text(), "");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -48,6 +49,55 @@ TEST(ArchiveFilesTest, EachToolsArchiveHoldsTheFolder) {
   testing::runTool({"tar", "-cJf", (dir.path() / "a.tar.xz").string(), "-C",
                     kIssue10.parent_path().string(), "issue10"});
   EXPECT_EQ(asMap(readArchive(testing::fileBytes(dir.path() / "a.tar.xz"))), expected);
+}
+
+// A cpio archive in the newc format, written here (no tool that writes it is installed): each
+// entry its inode, mode, link count and bytes.
+struct CpioEntry {
+  std::string name;
+  unsigned inode, mode, links;
+  std::string bytes;
+};
+std::string newcCpio(std::vector<CpioEntry> entries) {
+  entries.push_back({"TRAILER!!!", 0, 0, 1, ""});
+  std::string out;
+  const auto pad = [&out] { out.append((4 - out.size() % 4) % 4, '\0'); };
+  for (const CpioEntry& e : entries) {
+    char header[111];
+    std::snprintf(header, sizeof header,
+                  "070701%08X%08X%08X%08X%08X%08X%08zX%08X%08X%08X%08X%08zX%08X", e.inode, e.mode,
+                  0u, 0u, e.links, 0u, e.bytes.size(), 0u, 0u, 0u, 0u, e.name.size() + 1, 0u);
+    out += header;
+    out += e.name + '\0';
+    pad();
+    out += e.bytes;
+    pad();
+  }
+  return out;
+}
+
+// Only an archive's regular files are the disk's: a hard link, a symbolic link and a fifo are
+// no files of their own, whichever tool stored them. cpio's newc format keeps a linked file's
+// bytes with its last link: they are the first name's.
+TEST(ArchiveFilesTest, LinksAndDevicesHoldNoText) {
+  ScratchDirectory dir;
+  dir.write("00", "testo\r\n");
+  fs::create_hard_link(dir.path() / "00", dir.path() / "01");
+  fs::create_symlink("00", dir.path() / "02");
+  testing::runTool({"mkfifo", "03"}, dir.path());
+  testing::runTool({"tar", "-cf", "links.tar", "00", "01", "02", "03"}, dir.path());
+  testing::runTool({"tar", "--format=pax", "-czf", "links.tgz", "00", "01", "02", "03"},
+                   dir.path());
+  testing::runTool({"zip", "-q", "-y", "links.zip", "00", "02"}, dir.path());
+  const std::map<std::string, std::string> expected = {{"00", "testo\r\n"}};
+  for (const char* archive : {"links.tar", "links.tgz", "links.zip"}) {
+    EXPECT_EQ(asMap(readArchive(dir.read(archive))), expected) << archive;
+  }
+  const std::string cpio = newcCpio({{"00", 5, 0100644, 2, ""},
+                                     {"01", 5, 0100644, 2, "testo\r\n"},
+                                     {"02", 6, 0120777, 1, "00"},
+                                     {"03", 7, 0010644, 1, ""}});
+  EXPECT_EQ(asMap(readArchive(cpio)), expected) << "newc cpio";
 }
 
 TEST(ArchiveFilesTest, AZipOfOneImageOpensAsTheImage) {
@@ -114,6 +164,19 @@ TEST(ArchiveFilesTest, HostileArchivesAreRefused) {
     EXPECT_EQ(refusalOf(archive).rfind(message, 0), 0u)
         << "wanted: " << message << "\ngot: " << refusalOf(archive);
   }
+}
+
+// A zip cut in the central directory that follows its files is read from the start: every file
+// has come whole. Cut in a file's bytes it is refused.
+TEST(ArchiveFilesTest, AZipCutAfterItsFileDataIsReadWhole) {
+  ScratchDirectory dir;
+  const std::string whole =
+      testing::fileBytes(testing::makeArchive(dir.path() / "whole.zip", kIssue10, "zip"));
+  const std::size_t index = whole.find("PK\x01\x02");
+  ASSERT_NE(index, std::string::npos);
+  EXPECT_EQ(asMap(readArchive(whole.substr(0, index + 30))), testing::filesOf(kIssue10));
+  EXPECT_EQ(refusalOf(whole.substr(0, index - 10)).rfind("the archive is damaged or cut short", 0),
+            0u);
 }
 
 // Names that are no file name anywhere are refused in every format that can carry them; two

@@ -130,6 +130,35 @@ TEST_F(ConsoleTest, ControlCodesAreActedOnAndOthersDrawnAsGlyphs) {
   EXPECT_EQ(cell(12, 1), (Cell{' ', makeAttr(4, 2, false)}));
 }
 
+// The cursor codes stop at the screen's edges: a code that would leave the screen leaves the
+// cursor where it is. At column 81 (after a full row) the code, as any text longer than the
+// rest of the row, starts on the next row first.
+TEST_F(ConsoleTest, CursorCodesStopAtTheScreensEdges) {
+  struct Case {
+    char code;
+    int row, column;      // where the cursor stands before the code
+    int toRow, toColumn;  // where it stands after
+  };
+  constexpr Case kCases[] = {
+      {'\x1c', 7, 79, 7, 80}, {'\x1c', 7, 80, 7, 80}, {'\x1c', 7, 81, 8, 2},
+      {'\x1d', 7, 2, 7, 1},   {'\x1d', 7, 1, 7, 1},   {'\x1e', 2, 9, 1, 9},
+      {'\x1e', 1, 9, 1, 9},   {'\x1f', 24, 9, 25, 9}, {'\x1f', 25, 9, 25, 9},
+  };
+  for (const Case& c : kCases) {
+    if (c.column == 81) {
+      console.moveCursor(c.row, 1);
+      console.putText(std::string(80, 'a'));
+    } else {
+      console.moveCursor(c.row, c.column);
+    }
+    console.putText(std::string(1, c.code));
+    EXPECT_EQ(console.row(), c.toRow)
+        << "code " << int(c.code) << " at " << c.row << "," << c.column;
+    EXPECT_EQ(console.column(), c.toColumn)
+        << "code " << int(c.code) << " at " << c.row << "," << c.column;
+  }
+}
+
 TEST_F(ConsoleTest, TabBlanksToNextStopOrRowEnd) {
   struct Case {
     int from;
@@ -304,6 +333,25 @@ TEST_F(ConsoleTest, BellsCloserThanATenthOfASecondRingOnce) {
   for (int i = 0; i < 16; ++i) host.type("k", 4 * tick);
   console.pollKey();  // the sixteenth key is dropped, at once after the bell: silent
   EXPECT_EQ(host.bells(), (std::vector<double>{0, 2 * tick, 4 * tick}));
+}
+
+// A bell rings again once a tenth of a second has passed since the last one that rang, from
+// that tenth on.
+TEST(ConsoleBellTest, ABellRingsAgainFromATenthOfASecondOn) {
+  struct Case {
+    double gap;  // virtual seconds between the two bells
+    bool secondRings;
+  };
+  for (const Case c : {Case{0.1, true}, Case{0.0999, false}, Case{0.5, true}, Case{0, false}}) {
+    HeadlessHost host;
+    RecordingSound sound{host};
+    Console console{host, sound};
+    console.beep();
+    host.type("k", c.gap);
+    console.waitForKey();
+    console.beep();
+    EXPECT_EQ(host.bells().size(), c.secondRings ? 2u : 1u) << c.gap << " s apart";
+  }
 }
 
 // Fifteen keys wait, as in the PC's keyboard buffer; each key that finds it full is lost, and a

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/Cp437.h"
@@ -57,6 +58,25 @@ TEST(Cp437TableTest, ControlCodesShowTheirGraphicGlyphs) {
         << "byte " << byte;
   }
   EXPECT_EQ(static_cast<std::uint32_t>(cp437Glyph(127)), 0x2302u) << "the house";
+}
+
+// Typed characters find their CP437 byte: each glyph its own byte, and the neighbours that
+// keyboards send for four glyphs (Greek beta, mu and the ohm and sum signs) those glyphs' bytes.
+TEST(Cp437TableTest, TypedCharactersFindTheirByteAndFourNeighboursTheirGlyphs) {
+  for (int byte = 32; byte < 256; ++byte) {
+    EXPECT_EQ(cp437FromCodePoint(cp437Glyph(static_cast<std::uint8_t>(byte))), byte) << byte;
+  }
+  struct Case {
+    char32_t typed;
+    std::optional<std::uint8_t> byte;
+  };
+  constexpr Case kCases[] = {
+      {U'\u03B2', 0xE1}, {U'\u03BC', 0xE6}, {U'\u2126', 0xEA},         {U'\u2211', 0xE4},
+      {U'\u00B5', 0xE6}, {U'\u00DF', 0xE1}, {U'\u20AC', std::nullopt}, {U'\u0391', std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(cp437FromCodePoint(c.typed), c.byte) << "U+" << std::hex << std::uint32_t(c.typed);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "backends/disk/DiskContent.h"
 #include "backends/disk/DiskRefusal.h"
@@ -60,28 +61,66 @@ void setFirstCluster(std::string& image, const std::string& prefix, unsigned clu
   image[at] = static_cast<char>(cluster & 0xFF), image[at + 1] = static_cast<char>(cluster >> 8);
 }
 
-class FatImageSizes : public ::testing::TestWithParam<int> {};
+// A FAT format as mkfs.fat makes it, the image then cut or grown to `clusters` data clusters
+// (0: as made) with its BPB's sector count to match.
+struct FatFormat {
+  const char* name;
+  int kilobytes;
+  std::vector<std::string> options;
+  std::size_t clusters = 0;
+};
 
-// Every size of floppy, both sample disks: the same names (in the case mcopy kept) and bytes.
-TEST_P(FatImageSizes, ReadsTheSameFilesAsTheFolder) {
+const FatFormat kFatFormats[] = {
+    {"Floppy360KB", 360, {}},
+    {"Floppy720KB", 720, {}},
+    {"Floppy1440KB", 1440, {}},
+    {"Floppy2880KB", 2880, {}},
+    {"Fat16Of2880KB", 2880, {"-F", "16", "-s", "1"}},
+    // The fewest clusters a FAT16 has, and the most a FAT12 has: the count alone tells them.
+    {"Fat16Of4085Clusters", 2080, {"-F", "16", "-s", "1", "-r", "512"}, 4085},
+    {"Fat12Of4084Clusters", 2070, {"-F", "12", "-s", "1", "-r", "512"}, 4084},
+};
+
+void setClusters(std::string& image, std::size_t clusters) {
+  const std::size_t spc = static_cast<unsigned char>(image[13]);
+  const std::size_t before = FatPlaces::le16(image, 14) + image[16] * FatPlaces::le16(image, 22) +
+                             FatPlaces::le16(image, 17) * 32 / 512;
+  const std::size_t sectors = before + clusters * spc;
+  ASSERT_LT(sectors, 65536u);
+  image.resize(sectors * 512, '\0');
+  image[19] = static_cast<char>(sectors & 0xFF), image[20] = static_cast<char>(sectors >> 8);
+}
+
+class FatImageFormats : public ::testing::TestWithParam<FatFormat> {};
+
+// Every size of floppy and both FATs at their boundary, both sample disks: the same names (in
+// the case mcopy kept) and bytes.
+TEST_P(FatImageFormats, ReadsTheSameFilesAsTheFolder) {
+  const FatFormat& format = GetParam();
   ScratchDirectory dir;
   for (const char* edition : {"issue8", "issue10"}) {
-    const fs::path image =
-        testing::makeFatImage(dir.path() / "disk.img", kSampleDisks / edition, GetParam());
-    const std::string bytes = testing::fileBytes(image);
+    const fs::path image = testing::makeFatImage(dir.path() / "disk.img", kSampleDisks / edition,
+                                                 format.kilobytes, "", format.options);
+    std::string bytes = testing::fileBytes(image);
+    if (format.clusters) setClusters(bytes, format.clusters);
     EXPECT_EQ(diskKindOf(bytes), DiskKind::FatImage);
     EXPECT_EQ(asMap(readFatImage(bytes)), testing::filesOf(kSampleDisks / edition)) << edition;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kilobytes, FatImageSizes, ::testing::Values(360, 720, 1440, 2880));
+INSTANTIATE_TEST_SUITE_P(Formats, FatImageFormats, ::testing::ValuesIn(kFatFormats),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FatImageTest, ReadsADiskWithNoBpbBySizeAndMediaByte) {
-  const std::string image = testing::bpbLess160Image(kSampleDisks / "issue8");
-  ASSERT_EQ(image.size(), 163840u);
+class FatImageBpbLess : public ::testing::TestWithParam<testing::BpbLessGeometry> {};
+
+// Every disk of DOS 1, told by its size and media byte alone.
+TEST_P(FatImageBpbLess, ReadsADiskWithNoBpbBySizeAndMediaByte) {
+  const auto& files = testing::filesOf(kSampleDisks / "issue8");
+  const std::string image = testing::bpbLessImage(GetParam(), testing::shortEntriesOf(files));
+  ASSERT_EQ(image.size(), GetParam().bytes);
   EXPECT_EQ(diskKindOf(image), DiskKind::FatImage);
   std::map<std::string, std::string> expected;
-  for (const auto& [name, bytes] : testing::filesOf(kSampleDisks / "issue8")) {
+  for (const auto& [name, bytes] : files) {
     std::string upper = name;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     expected[upper] = bytes;
@@ -89,6 +128,33 @@ TEST(FatImageTest, ReadsADiskWithNoBpbBySizeAndMediaByte) {
   EXPECT_EQ(asMap(readFatImage(image)), expected);
   // One byte more and the size no longer tells a disk of DOS 1.
   EXPECT_EQ(diskKindOf(image + '\0'), DiskKind::Unknown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Geometries, FatImageBpbLess,
+                         ::testing::ValuesIn(testing::kBpbLessGeometries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What a folder entry's own bytes say of its name: the case bits make the name, the extension
+// or both lower case; an entry whose name starts with E5 was deleted and is no file.
+TEST(FatImageTest, CaseBitsMakeNamesLowerCaseAndDeletedEntriesAreNoFiles) {
+  const std::vector<testing::ShortEntry> entries = {
+      {"LOWER   TXT", "both", 0x18},
+      {"BASE    TXT", "name", 0x08},
+      {"EXT     TXT", "ext", 0x10},
+      {"\xE5"
+       "ONE    TXT",
+       std::string(3000, 'x')},
+      {"PLAIN      ", "none"},
+      {"\xE5"
+       "TWO       ",
+       ""},
+  };
+  const std::map<std::string, std::string> expected = {
+      {"lower.txt", "both"}, {"base.TXT", "name"}, {"EXT.txt", "ext"}, {"PLAIN", "none"}};
+  for (const auto& geometry : testing::kBpbLessGeometries) {
+    EXPECT_EQ(asMap(readFatImage(testing::bpbLessImage(geometry, entries))), expected)
+        << geometry.name;
+  }
 }
 
 TEST(FatImageTest, FilesInOneSubFolderOpenAsThatFolder) {

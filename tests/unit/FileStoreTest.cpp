@@ -50,6 +50,19 @@ TEST(FileStoreTest, ProbeCreatesMissingFileEmptyAndReportsLength) {
   EXPECT_TRUE(readAllLines(files, "CTRLZ").empty());
 }
 
+// The lines' file is let go with closeFile, its memory too.
+TEST(FileStoreTest, CloseFileGivesTheLinesMemoryBack) {
+  ScratchDirectory dir;
+  std::string text;
+  while (text.size() < (std::size_t{1} << 20)) text += "una riga del testo lungo\r\n";
+  dir.write("LUNGO", text);
+  FileStore files(folderDisk(dir.path().string()));
+  files.openLines("LUNGO");
+  EXPECT_GE(files.heldBytes(), text.size());
+  files.closeFile();
+  EXPECT_EQ(files.heldBytes(), std::string().capacity());  // what an empty one holds
+}
+
 // Runs `check` as an unprivileged user (in a child process when the tests run as root, since
 // root writes through every permission) and returns its exit code.
 int runUnprivileged(const std::filesystem::path& dir, const std::function<int()>& check) {

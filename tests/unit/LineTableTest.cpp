@@ -83,5 +83,20 @@ TEST(LineTableTest, EachLoadReplacesTheTextBeforeAndClearEmptiesIt) {
   EXPECT_FALSE(table.reaches(1));
 }
 
+// A text left gives its memory back, whether the table is cleared or loaded with another.
+TEST(LineTableTest, ClearAndTheNextLoadGiveTheTextsMemoryBack) {
+  std::string big;
+  while (big.size() < (std::size_t{1} << 20)) big += "una riga del testo lungo\r\n";
+  LineTable table;
+  table.load(big, "A");
+  EXPECT_GE(table.heldBytes(), big.size());
+  table.clear();
+  EXPECT_EQ(table.heldBytes(), std::string().capacity());  // what an empty one holds
+  table.load(big, "A");
+  table.load("solo\r\n", "B");
+  EXPECT_LT(table.heldBytes(), 64u);  // "solo" and its two offsets
+  EXPECT_EQ(textSlots(table), std::vector<std::string>{"solo"});
+}
+
 }  // namespace
 }  // namespace brugnafo

@@ -4,10 +4,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 //
 //   node generate.mjs --site DIR --site-url URL --data issue8=DIR --data issue10=DIR
-import { copyFileSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { kManifestSizes } from './icons.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -19,10 +20,16 @@ export const kIssues = [
 const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
   .replace(/"/g, '&quot;');
 
-// Box lines, blocks and shades draw the screen; what is read aloud is its words.
+// Box lines, blocks and shades draw the screen, and runs of one sign rule it; what is read aloud
+// is its words. The logo, drawn of fragments of its name, is said once as the name.
+const kLogo = 'BRUGNAFO';
+const isLogoFragment = (word) => word.length >= 2 && /^[A-Z]+$/.test(word) && kLogo.repeat(3).includes(word);
+
 export function screenWords(rows) {
-  return rows.map((row) => row.replace(/[\u2500-\u259f■]/g, ' ').replace(/\s+/g, ' ').trim())
-    .filter((row) => row !== '').join(' ');
+  const words = rows.map((row) => row.replace(/[\u2500-\u259f■]/g, ' ').replace(/([-=_*~#.])\1{2,}/g, ' '))
+    .join(' ').split(/\s+/).filter((word) => word !== '');
+  return words.filter((word, i) => !(isLogoFragment(word) && i > 0 && isLogoFragment(words[i - 1])))
+    .map((word) => (isLogoFragment(word) ? kLogo : word)).join(' ');
 }
 
 // The site's address as a URL parser writes it (escaped, nothing after its path), ending in "/".
@@ -53,13 +60,34 @@ function parseArguments(argv) {
   return options;
 }
 
-// The parts every page shares; `up` leads from the page's folder to the site's root.
-function head(up, canonical, siteUrl) {
-  return `<link rel="canonical" href="${escapeHtml(siteUrl + canonical)}">
-<link rel="icon" href="data:,">
+// The parts every page shares; `up` leads from the page's folder to the site's root. A page
+// with a canonical address is also described for link previews (Open Graph), its picture the
+// cover of its issue.
+function head(up, { canonical, siteUrl, title, description, image = 'numero10/copertina.png', type = 'website' }) {
+  const address = canonical === undefined ? '' : `<link rel="canonical" href="${escapeHtml(siteUrl + canonical)}">
+<meta property="og:type" content="${type}">
+<meta property="og:site_name" content="BRUGNAFO">
+<meta property="og:locale" content="it_IT">
+<meta property="og:title" content="${escapeHtml(title)}">
+<meta property="og:description" content="${escapeHtml(description)}">
+<meta property="og:url" content="${escapeHtml(siteUrl + canonical)}">
+<meta property="og:image" content="${escapeHtml(siteUrl + image)}">
+<meta property="og:image:width" content="640">
+<meta property="og:image:height" content="400">
+`;
+  return `${address}<meta name="color-scheme" content="dark light">
+<meta name="theme-color" content="${kThemeDark}" media="(prefers-color-scheme: dark)">
+<meta name="theme-color" content="${kThemeLight}" media="(prefers-color-scheme: light)">
+<link rel="icon" href="${up}favicon.ico" sizes="16x16 32x32 48x48">
+<link rel="apple-touch-icon" href="${up}icon-192.png">
+<link rel="manifest" href="${up}manifest.webmanifest">
 <link rel="stylesheet" href="${up}archive.css">
 <script src="${up}site.js" defer></script>`;
 }
+
+// The page's colours behind the screen's black, dark and light (archive.css has the same).
+const kThemeDark = '#000000';
+const kThemeLight = '#f2f2ee';
 
 function header(up, query = '') {
   return `<header class="site">
@@ -74,7 +102,7 @@ function header(up, query = '') {
 
 const footer = `<footer>BRUGNAFO, bimestrale su dischetto. Testi e programma sotto licenza GPL-2.0-or-later.</footer>`;
 
-function page({ title, description, up, canonical, siteUrl, body, query }) {
+function page({ title, description, up, body, query, extraHead = '', ...about }) {
   return `<!doctype html>
 <html lang="it">
 <head>
@@ -82,7 +110,7 @@ function page({ title, description, up, canonical, siteUrl, body, query }) {
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>${escapeHtml(title)}</title>
 <meta name="description" content="${escapeHtml(description)}">
-${head(up, canonical, siteUrl)}
+${extraHead}${head(up, { title, description, ...about })}
 </head>
 <body>
 ${header(up, query)}
@@ -102,16 +130,55 @@ function describe(text) {
 // the index counts them, between blanks) lead from it to the line of a match.
 const kIndexedAnchorEvery = 32;
 
-// The text's lines as the viewer shows them, each after an empty anchor (#L1, #L2, ...). The
-// two lines the viewer adds after the text (a blank one and its end message) are shown but not
-// searched.
-function textLines(text) {
-  const last = text.lines.length - 2;
-  const lines = text.lines.map((line, i) => {
-    const indexed = i % kIndexedAnchorEvery === 0 ? '' : ' data-pagefind-ignore';
-    return `<span id="L${i + 1}"${indexed}></span>${escapeHtml(line)}`;
+// A line that keeps its columns on a narrow screen: box drawing, blocks or shades, a rule of
+// one repeated sign, or words set in columns by runs of blanks.
+export function keepsColumns(line) {
+  return /[\u2500-\u259f■]/.test(line) || /([-=_*~#.+])\1{4,}/.test(line) || /\S {3,}\S/.test(line);
+}
+
+// The viewer breaks a line longer than the screen at its last column, inside a word.
+const kScreenColumns = 80;
+// A prose line at least this long runs on into the next one: a narrow screen joins them.
+const kRunOnColumns = 60;
+
+// The text's lines in groups, as a narrow screen lays them out: a paragraph of prose lines that
+// run on (its line breaks reflow), a block of lines that keep their columns (scrolled on their
+// own), or a blank line. Each line's number, before it, links to the line (#L1, #L2, ...).
+export function lineGroups(lines) {
+  const kind = (line) => (line.trim() === '' ? 'blank' : keepsColumns(line) ? 'art' : 'prose');
+  const groups = [];
+  lines.forEach((line, i) => {
+    const last = groups[groups.length - 1];
+    const type = kind(line);
+    const before = i > 0 ? lines[i - 1] : '';
+    const runsOn = last && last.type === 'prose' && type === 'prose' && !/^ {2}/.test(line) &&
+      before.replace(/\s+$/, '').length >= kRunOnColumns;
+    if ((last && last.type === 'art' && type === 'art') || runsOn) {
+      last.lines.push(i);
+      last.breaks.push(type === 'art' ? 'line' : before.length >= kScreenColumns ? 'word' : 'space');
+    } else {
+      groups.push({ type, lines: [i], breaks: [] });
+    }
   });
-  return `${lines.slice(0, last).join('\n')}\n<span data-pagefind-ignore>${lines.slice(last).join('\n')}</span>`;
+  return groups;
+}
+
+// The text's lines as the viewer shows them, each a span that starts with an empty anchor
+// (#L1, #L2, ...) and its number, a link to the line drawn by the style sheet. The two lines
+// the viewer adds after the text (a blank one and its end message) are shown but not searched.
+function textLines(text) {
+  const line = (i) => {
+    const indexed = i % kIndexedAnchorEvery === 0 ? '' : ' data-pagefind-ignore';
+    return `<span class="l"><span id="L${i + 1}"${indexed}></span><a href="#L${i + 1}" tabindex="-1" aria-hidden="true"></a>` +
+      `${escapeHtml(text.lines[i])}</span>`;
+  };
+  const groups = (first, end) => lineGroups(text.lines.slice(first, end)).map((group) => {
+    const inner = group.lines.map((at, k) => (k === 0 ? '' : group.breaks[k - 1] === 'word'
+      ? '<span class="nl">\n</span>' : '\n') + line(first + at)).join('');
+    return `<span class="g ${group.type}">${inner}</span>`;
+  }).join('\n');
+  const last = text.lines.length - 2;
+  return `${groups(0, last)}\n<span data-pagefind-ignore>${groups(last, text.lines.length)}</span>`;
 }
 
 function wordCounts(text) {
@@ -143,6 +210,7 @@ function textPage(issue, data, index, siteUrl) {
 <span hidden data-pagefind-meta="words[data-words]" data-words="${wordCounts(text)}"></span>
 <nav aria-label="Testi del numero" data-pagefind-ignore><ul class="links">${nav}</ul></nav>
 <h1>${escapeHtml(title)}</h1>
+<p class="address" data-pagefind-ignore>${escapeHtml(`${siteUrl}${issue.folder}/${text.letter}.html`)}</p>
 <p class="where" data-pagefind-ignore>${escapeHtml(where)}, testo ${text.letter}</p>
 <ul class="links" data-pagefind-ignore>
 <li><a class="reader" href="../${issue.edition}/#${text.letter}">Apri nel lettore qui</a></li>
@@ -158,6 +226,8 @@ function textPage(issue, data, index, siteUrl) {
     up: '../',
     canonical: `${issue.folder}/${text.letter}.html`,
     siteUrl,
+    image: `${issue.folder}/copertina.png`,
+    type: 'article',
     body,
   });
 }
@@ -177,6 +247,7 @@ function contentsPage(issue, data, siteUrl) {
     up: '../',
     canonical: `${issue.folder}/`,
     siteUrl,
+    image: `${issue.folder}/copertina.png`,
     body: `<main id="main">
 <h1>BRUGNAFO ${issue.name.toLowerCase()}: sommario</h1>
 <p class="date">${escapeHtml(data.dateLine)}</p>
@@ -213,11 +284,48 @@ function frontPage(issues, siteUrl) {
 <ul class="links"><li><a href="${issue.folder}/">Sommario del ${issue.name.toLowerCase()}</a></li><li><a href="${issue.edition}/">Leggi il ${issue.name.toLowerCase()} nel lettore</a></li></ul>
 </li>`).join('\n');
   const template = readFileSync(join(here, '..', 'page', 'home.html'), 'utf8');
+  const title = /<title>([^<]*)<\/title>/.exec(template)[1];
+  const description = /<meta name="description" content="([^"]*)">/.exec(template)[1];
   return template
-    .replace('@HEAD@', head('', '', siteUrl))
+    .replace('@HEAD@', head('', { canonical: '', siteUrl, title, description }))
     .replace('@HEADER@', header(''))
     .replace('@COVERS@', `<ul class="covers">\n${covers}\n</ul>`)
     .replace('@FOOTER@', footer);
+}
+
+// The page a server sends for an address the site does not have. It may be sent for any
+// address, so its links start from the site's own path.
+function notFoundPage(siteUrl) {
+  const up = new URL(siteUrl).pathname;
+  return page({
+    title: 'Pagina non trovata – BRUGNAFO',
+    description: 'Questo indirizzo non porta a nessuna pagina dell’archivio di BRUGNAFO.',
+    extraHead: '<meta name="robots" content="noindex">\n',
+    up,
+    body: `<main id="main">
+<h1>Pagina non trovata</h1>
+<pre class="text notice">Il file richiesto non è presente sul disco.</pre>
+<p>Forse l’indirizzo è sbagliato, o la pagina ha cambiato nome. Da qui si torna ai numeri:</p>
+<ul class="links"><li><a href="${up}index.html">Tutti i numeri</a></li><li><a href="${up}numero8/">Sommario del numero 8</a></li><li><a href="${up}numero10/">Sommario del numero 10</a></li><li><a href="${up}cerca.html">Cerca nei testi</a></li></ul>
+</main>`,
+  });
+}
+
+// What installs the archive as an app that opens on the front page, with or without network.
+function manifest() {
+  return `${JSON.stringify({
+    name: 'BRUGNAFO, archivio della rivista su dischetto',
+    short_name: 'BRUGNAFO',
+    description: 'Ogni numero di BRUGNAFO da leggere, cercare e citare, anche senza rete.',
+    lang: 'it',
+    id: './',
+    start_url: './',
+    scope: './',
+    display: 'standalone',
+    background_color: kThemeDark,
+    theme_color: kThemeDark,
+    icons: kManifestSizes.map((size) => ({ src: `icon-${size}.png`, sizes: `${size}x${size}`, type: 'image/png' })),
+  }, null, 2)}\n`;
 }
 
 function sitemap(urls, siteUrl) {
@@ -239,14 +347,26 @@ function filesUnder(dir) {
   return out;
 }
 
+// The search engine's files a search of the site's languages loads: its script, the entry
+// file, each language's WebAssembly, index, metadata and the fragments of the pages.
+function searchFiles(site, files) {
+  const entry = JSON.parse(readFileSync(join(site, 'pagefind', 'pagefind-entry.json'), 'utf8'));
+  const wasm = new Set(Object.values(entry.languages).map((language) => `pagefind/wasm.${language.wasm}.pagefind`));
+  return files.filter((file) => file.startsWith('pagefind/') && !file.endsWith('-worker.js') &&
+    (!file.startsWith('pagefind/wasm.') || wasm.has(file)));
+}
+
 // The service worker names its cache by a digest of the site's files, so a new build brings a
-// new worker, which drops the old cache once it takes over.
+// new worker, which drops the old cache once it takes over. It keeps the archive's pages and
+// their search; a reader's program and disk are kept when first used.
 export function writeServiceWorker(site) {
-  const files = filesUnder(site).filter((path) => !/\.(gz|br)$/.test(path) && !path.endsWith('sw.js'))
+  const files = filesUnder(site).filter((path) => !/\.(gz|br|map)$/.test(path) && !path.endsWith('sw.js'))
     .map((path) => relative(site, path)).sort();
   const digest = createHash('sha256');
   for (const file of files) digest.update(file).update(readFileSync(join(site, file)));
-  const kept = files.filter((file) => /\.(html|css|js|png|txt)$/.test(file) && !file.startsWith('pagefind/'));
+  const pages = files.filter((file) => /\.(html|css|js|png|txt|ico|webmanifest)$/.test(file) &&
+    !file.startsWith('pagefind/'));
+  const kept = [...pages, ...(existsSync(join(site, 'pagefind')) ? searchFiles(site, files) : [])];
   // A folder's page is asked for by the folder's address too.
   const precache = [...kept, ...kept.filter((file) => file.endsWith('index.html'))
     .map((file) => `./${file.slice(0, -'index.html'.length)}`)];
@@ -278,6 +398,8 @@ export function generate(options) {
   }
   writeFileSync(join(site, 'index.html'), frontPage(issues, options.siteUrl));
   writeFileSync(join(site, 'cerca.html'), searchPage(options.siteUrl));
+  writeFileSync(join(site, '404.html'), notFoundPage(options.siteUrl));
+  writeFileSync(join(site, 'manifest.webmanifest'), manifest());
   urls.push('cerca.html');
   writeFileSync(join(site, 'sitemap.xml'), sitemap(urls, options.siteUrl));
   writeFileSync(join(site, 'robots.txt'), `User-agent: *\nAllow: /\nSitemap: ${options.siteUrl}sitemap.xml\n`);

@@ -1,23 +1,119 @@
-// The archive pages' script: the search page's results, and the reader link of a text page
-// that follows the line being read.
+// The archive pages' script: the copy kept for reading offline, a text page's lines and its
+// reader link that follows the line being read, and the search page's results.
 // SPDX-License-Identifier: GPL-2.0-or-later
 (() => {
   'use strict';
   const root = new URL('.', document.currentScript.src);
 
-  if ('serviceWorker' in navigator) {
-    navigator.serviceWorker.register(new URL('sw.js', root)).catch(() => {});
+  // ---- The copy kept offline ---------------------------------------------------------------
+  // What the page says about it, once, at the foot of the page (nothing above it moves).
+  const note = document.createElement('p');
+  note.className = 'note';
+  note.setAttribute('role', 'status');
+  (document.querySelector('footer') || document.body).append(note);
+
+  const savingData = () => Boolean(navigator.connection && navigator.connection.saveData);
+
+  // The worker is registered once the page has loaded and the browser is idle, and not on a
+  // connection that asks to save data: it then fetches the whole archive.
+  // What became of the copy, for whoever asks (the tests): 'saving-data', 'unsupported',
+  // 'refused', 'registered', or 'kept' once a first copy is complete.
+  window.brugnafoOffline = 'waiting';
+  async function keepOffline() {
+    if (!('serviceWorker' in navigator)) {
+      window.brugnafoOffline = 'unsupported';
+      return;
+    }
+    if (savingData()) {
+      window.brugnafoOffline = 'saving-data';
+      return;
+    }
+    const before = navigator.serviceWorker.controller;
+    let registration;
+    try {
+      registration = await navigator.serviceWorker.register(new URL('sw.js', root));
+    } catch {
+      window.brugnafoOffline = 'refused';
+      return;
+    }
+    window.brugnafoOffline = 'registered';
+    const first = !before && !registration.active;
+    // A worker that takes over a page another one served brings a newer build.
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (!before) return;
+      note.replaceChildren('C’è una versione più nuova dell’archivio. ');
+      const reload = document.createElement('button');
+      reload.type = 'button';
+      reload.textContent = 'Mostrala';
+      reload.addEventListener('click', () => location.reload());
+      note.append(reload);
+    });
+    if (first) {
+      await navigator.serviceWorker.ready;
+      note.textContent = 'L’archivio è conservato in questo browser: si legge e si cerca anche senza rete.';
+      window.brugnafoOffline = 'kept';
+    }
+  }
+  const whenIdle = (job) => (window.requestIdleCallback ? requestIdleCallback(job, { timeout: 5000 })
+    : setTimeout(job, 1000));
+  if (document.readyState === 'complete') whenIdle(keepOffline);
+  else window.addEventListener('load', () => whenIdle(keepOffline), { once: true });
+
+  // ---- A text page's lines ---------------------------------------------------------------------
+  const text = document.querySelector('pre.text');
+  const targetLine = () => {
+    const match = /^#L(\d+)$/.exec(location.hash);
+    return match && document.getElementById(`L${match[1]}`) ? Number(match[1]) : 0;
+  };
+  if (text && text.querySelector('.l')) {
+    // The line a link names gets a bar with a control that copies its address.
+    const bar = document.createElement('div');
+    bar.className = 'line-tools';
+    bar.hidden = true;
+    const which = document.createElement('span');
+    const copy = document.createElement('button');
+    copy.type = 'button';
+    copy.textContent = 'Copia il link a questa riga';
+    const told = document.createElement('span');
+    told.setAttribute('role', 'status');
+    bar.append(which, ' ', copy, ' ', told);
+    text.after(bar);
+    const address = () => `${location.origin}${location.pathname}${location.hash}`;
+    const showBar = () => {
+      const line = targetLine();
+      bar.hidden = line === 0;
+      which.textContent = line ? `Riga ${line}` : '';
+      told.textContent = '';
+    };
+    copy.addEventListener('click', async () => {
+      try {
+        await navigator.clipboard.writeText(address());
+        told.textContent = 'Link copiato.';
+      } catch {
+        told.textContent = `Copia questo indirizzo: ${address()}`;
+      }
+    });
+    showBar();
+    window.addEventListener('hashchange', showBar);
+
+    // A block that keeps its columns and is wider than the screen scrolls: the keyboard can
+    // reach it then.
+    const blocks = [...text.querySelectorAll('.g.art')];
+    const focusable = () => {
+      for (const block of blocks) {
+        if (block.scrollWidth > block.clientWidth) block.tabIndex = 0;
+        else block.removeAttribute('tabindex');
+      }
+    };
+    focusable();
+    window.addEventListener('resize', focusable);
   }
 
   // ---- A text page: "open in the reader here" goes to the line at the top of the view. ----
   const reader = document.querySelector('a.reader');
-  const text = document.querySelector('pre.text');
   if (reader && text) {
     const base = reader.getAttribute('href');
-    const lineFromHash = () => {
-      const match = /^#L(\d+)$/.exec(location.hash);
-      return match ? Number(match[1]) : 0;
-    };
+    const lineFromHash = targetLine;
     const firstLineInView = () => {
       for (const line of text.querySelectorAll('span[id^=L]')) {
         if (line.getBoundingClientRect().bottom > 0) return Number(line.id.slice(1));
@@ -52,6 +148,8 @@
         await pagefind.init();
         return pagefind;
       });
+      // A failed load is tried again by the next search.
+      engine.catch(() => { engine = null; });
     }
     return engine;
   }
@@ -87,8 +185,15 @@
     where.className = 'where';
     where.textContent = data.meta.issue || '';
     const excerpt = document.createElement('p');
-    // Pagefind's excerpt is the page's own text, escaped, with the matches in <mark>.
+    excerpt.className = 'excerpt';
+    // Pagefind's excerpt is the page's own text, escaped, with the matches in <mark>; its box
+    // art and rules go, as they make no sense out of their columns.
     excerpt.innerHTML = data.excerpt;
+    const walker = document.createTreeWalker(excerpt, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      node.data = node.data.replace(/[\u2500-\u259f\u25a0]+/g, ' ').replace(/([-=_*~#.+])\1{2,}/g, ' ')
+        .replace(/\s{2,}/g, ' ');
+    }
     item.append(heading, where, excerpt);
     return item;
   }
@@ -104,6 +209,17 @@
     return true;
   }
 
+  // A search that cannot run says why, and the next one tries again.
+  function failed(query) {
+    results.replaceChildren();
+    more.hidden = true;
+    status.textContent = navigator.onLine
+      ? `La ricerca di «${query}» non è riuscita: l’indice dei testi non si carica. Riprova tra poco.`
+      : `La ricerca di «${query}» non è riuscita: sei senza rete e questo browser non conserva ancora ` +
+        'l’indice dei testi. Ricollegati e riprova.';
+    window.brugnafoSearched = { query, count: 0, failed: true, at: performance.now() };
+  }
+
   async function run(query) {
     const ticket = ++asked;
     query = query.trim();
@@ -113,16 +229,20 @@
       more.hidden = true;
       return;
     }
-    const pagefind = await loadEngine();
-    // Keys typed in quick succession search once, for the word as it stands.
-    const search = await pagefind.debouncedSearch(query, {}, 50);
-    if (search === null || ticket !== asked) return;
-    const found = search.results;
-    results.replaceChildren();
-    if (!(await showFrom(found, 0, ticket))) return;
-    status.textContent = found.length === 0 ? `Nessun testo contiene «${query}».`
-      : found.length === 1 ? `Un testo contiene «${query}».` : `${found.length} testi contengono «${query}».`;
-    window.brugnafoSearched = { query, count: found.length, at: performance.now() };
+    try {
+      const pagefind = await loadEngine();
+      // Keys typed in quick succession search once, for the word as it stands.
+      const search = await pagefind.debouncedSearch(query, {}, 50);
+      if (search === null || ticket !== asked) return;
+      const found = search.results;
+      results.replaceChildren();
+      if (!(await showFrom(found, 0, ticket))) return;
+      status.textContent = found.length === 0 ? `Nessun testo contiene «${query}».`
+        : found.length === 1 ? `Un testo contiene «${query}».` : `${found.length} testi contengono «${query}».`;
+      window.brugnafoSearched = { query, count: found.length, at: performance.now() };
+    } catch {
+      if (ticket === asked) failed(query);
+    }
   }
 
   const initial = new URLSearchParams(location.search).get('q') || '';
@@ -137,5 +257,5 @@
   });
   // The index is fetched as the page opens, so the first query waits for no download.
   if (initial) run(initial);
-  else loadEngine();
+  else loadEngine().catch(() => {});
 })();

@@ -34,8 +34,12 @@ function screenRows(screen) {
 
 const trimEnd = (text) => text.replace(/ +$/, '');
 
-async function openPage(path, { javaScript = true } = {}) {
+// A screen wide enough for the 80 columns and the line numbers.
+const kWide = { width: 1280, height: 800 };
+
+async function openPage(path, { javaScript = true, viewport } = {}) {
   const page = await session.browser.newPage();
+  if (viewport) await page.setViewport(viewport);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.errors = errors;
@@ -180,7 +184,7 @@ test('a line further down is the row the viewer scrolls in for it, and its ancho
 });
 
 test('the .txt beside a text page holds its lines as UTF-8, and the page links prev, next and contents', async () => {
-  const page = await openPage('numero8/B.html');
+  const page = await openPage('numero8/B.html', { viewport: kWide });
   const lines = (await textLines(page)).map((line) => line.text.replace(/\s+$/, ''));
   const txt = readFileSync(join(siteDir, 'numero8', 'B.txt'), 'utf8');
   assert.equal(txt, `${lines.slice(0, -2).join('\n')}\n`);

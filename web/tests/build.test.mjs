@@ -124,31 +124,39 @@ test('the site\'s address is written as a URL parser writes it', () => {
   assert.throws(() => siteAddress('archivio'));
 });
 
-test('a text missing from the disk gets a page in the reader\'s own words', () => {
-  const disk = diskCopy('issue10', (dir) => rmSync(join(dir, 'SULLAGO')));
-  const out = mkdtempSync(join(tmpdir(), 'brugnafo-archive-'));
-  try {
-    const tool = join(dirname(siteDir), 'native', 'brugnafo-site-data');
-    for (const [edition, dir] of [['issue8', join(sourceRoot, 'disks', 'issue8')], ['issue10', disk.dir]]) {
-      execFileSync(tool, ['--edition', edition, '--disk', dir, '--out', join(out, edition)], { stdio: 'pipe' });
+// A text that is not on the disk and one of 0 bytes: the reader shows the same notice for both.
+test('a text missing from the disk, or empty, gets a page in the reader\'s own words', () => {
+  for (const [how, change] of [
+    ['missing', (dir) => rmSync(join(dir, 'SULLAGO'))],
+    ['empty', (dir) => writeFileSync(join(dir, 'SULLAGO'), '')],
+  ]) {
+    const disk = diskCopy('issue10', change);
+    const out = mkdtempSync(join(tmpdir(), 'brugnafo-archive-'));
+    try {
+      const tool = join(dirname(siteDir), 'native', 'brugnafo-site-data');
+      for (const [edition, dir] of [['issue8', join(sourceRoot, 'disks', 'issue8')], ['issue10', disk.dir]]) {
+        execFileSync(tool, ['--edition', edition, '--disk', dir, '--out', join(out, edition)], { stdio: 'pipe' });
+      }
+      const files = oracle('issue10', []).files;
+      const letter = String.fromCharCode(65 + files.indexOf('SULLAGO'));
+      const notice = oracle('issue10', [' ', 'End', letter], { disk: disk.dir });
+      const words = String.fromCodePoint(...notice.glyphs.slice(0, 80).map((g) => notice.codePoints[g])).trimEnd();
+      assert.match(words, /^Il file \[SULLAGO\] non è presente sul disco\.$/, how);
+      const text = JSON.parse(readFileSync(join(out, 'issue10', 'issue.json'), 'utf8')).texts[letter.charCodeAt(0) - 65];
+      assert.deepEqual([text.missing, text.lines], [true, [words]], how);
+      const site = join(out, 'site');
+      mkdirSync(site);
+      generate({ site, siteUrl: 'https://archivio.invalid/', data: { issue8: join(out, 'issue8'), issue10: join(out, 'issue10') } });
+      const html = readFileSync(join(site, 'numero10', `${letter}.html`), 'utf8');
+      assert.ok(html.includes(`<pre class="text notice">${words}</pre>`), `${how}: ${html}`);
+      assert.ok(!html.includes('data-pagefind-body'), how);
+      assert.ok(!existsSync(join(site, 'numero10', `${letter}.txt`)), how);
+      assert.ok(existsSync(join(site, 'numero10', 'A.txt')), how);
+      assert.match(readFileSync(join(site, 'sitemap.xml'), 'utf8'), /<loc>https:\/\/archivio\.invalid\/numero10\/V\.html<\/loc>/);
+    } finally {
+      disk.remove();
+      rmSync(out, { recursive: true, force: true });
     }
-    const files = oracle('issue10', []).files;
-    const letter = String.fromCharCode(65 + files.indexOf('SULLAGO'));
-    const notice = oracle('issue10', [' ', 'End', letter], { disk: disk.dir });
-    const words = String.fromCodePoint(...notice.glyphs.slice(0, 80).map((g) => notice.codePoints[g])).trimEnd();
-    assert.match(words, /^Il file \[SULLAGO\] non è presente sul disco\.$/);
-    const site = join(out, 'site');
-    mkdirSync(site);
-    generate({ site, siteUrl: 'https://archivio.invalid/', data: { issue8: join(out, 'issue8'), issue10: join(out, 'issue10') } });
-    const html = readFileSync(join(site, 'numero10', `${letter}.html`), 'utf8');
-    assert.ok(html.includes(`<pre class="text notice">${words}</pre>`), html);
-    assert.ok(!html.includes('data-pagefind-body'));
-    assert.ok(!existsSync(join(site, 'numero10', `${letter}.txt`)));
-    assert.ok(existsSync(join(site, 'numero10', 'A.txt')));
-    assert.match(readFileSync(join(site, 'sitemap.xml'), 'utf8'), /<loc>https:\/\/archivio\.invalid\/numero10\/V\.html<\/loc>/);
-  } finally {
-    disk.remove();
-    rmSync(out, { recursive: true, force: true });
   }
 });
 

@@ -1,16 +1,16 @@
 // Disks of one's own on the reader page in Chromium: names in any case, a disk one folder down,
 // an empty folder, one without texts, the other issue's, a zip (stored and deflated), the way
-// back to the sample, only the reader's files read, the last choice winning and the previous
-// disk freed.
+// back to the sample, Teledisk, ImageDisk and CopyQM images, only the reader's files read, the
+// last choice winning and the previous disk freed.
 // SPDX-License-Identifier: GPL-2.0-or-later
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, renameSync, rmSync, writeFileSync, truncateSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync, truncateSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import {
-  startSession, openReader, press, screenOf, oracle, screenDifferences, diskCopy, openFolder, sourceRoot,
+  startSession, openReader, press, screenOf, oracle, oraclePath, screenDifferences, diskCopy, openFolder, sourceRoot,
 } from './reader.mjs';
 
 let session;
@@ -195,6 +195,42 @@ test('a floppy image, bare or in a zip, opens through the FAT reader', async () 
   }
 });
 
+// The imaging formats of preservation archives, written by libdsk's dsktrans from a raw image
+// (the packed Teledisk by the tests' own packer): each shows the title and text C as the folder
+// does, and is left as it was.
+test('Teledisk, ImageDisk and CopyQM images open as the folder does', async () => {
+  const scratch = mkdtempSync(join(tmpdir(), 'brugnafo-web-imaging-'));
+  const packer = join(dirname(oraclePath), 'brugnafo-pack-teledisk');
+  try {
+    for (const edition of ['issue8', 'issue10']) {
+      const raw = join(scratch, `${edition}.img`);
+      floppyImage(raw, 1440, join(sourceRoot, 'disks', edition));
+      const disks = [];
+      for (const [type, name] of [['tele', 'DISCO.TD0'], ['imd', 'DISCO.IMD'], ['copyqm', 'DISCO.CQM']]) {
+        execFileSync('dsktrans', ['-format', 'pcw1440', '-otype', type, raw, join(scratch, name)], { stdio: 'pipe' });
+        disks.push(name);
+      }
+      execFileSync(packer, [join(scratch, 'DISCO.TD0'), join(scratch, 'PACCO.TD0')]);
+      disks.push('PACCO.TD0');
+      for (const name of disks) {
+        const before = readFileSync(join(scratch, name));
+        const page = await openReader(session, edition);
+        await chooseFile(page, join(scratch, name));
+        assert.equal(await message(page), '', name);
+        assert.equal(await page.$eval('#disk-name', (text) => text.textContent),
+          `dischetto: ${name}, ${readdirSync(join(sourceRoot, 'disks', edition)).length} file`);
+        const title = oracle(edition, []);
+        assert.equal(screenDifferences(await screenOf(page), title, title.codePoints), '', `${name}: title`);
+        await assertShows(page, edition, [' ', 'End', 'c']);
+        await page.close();
+        assert.deepEqual(readFileSync(join(scratch, name)), before, name);
+      }
+    }
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
+  }
+});
+
 test('only the files the reader opens are read; the sample disk is one click away', async () => {
   const disk = diskCopy('issue10', (dir) => {
     writeFileSync(join(dir, 'ENORME.BIN'), '');
@@ -265,6 +301,42 @@ test('the last choice wins, and each new choice frees the one before', async () 
   const folders = await page.evaluate(() => window.brugnafo.folders());
   assert.equal(folders.filter((name) => name.startsWith('folder')).length, 1, folders.join(' '));
   await page.close();
+});
+
+test('a file larger than any disk, or a folder of more entries than one, is refused unread', async () => {
+  const scratch = mkdtempSync(join(tmpdir(), 'brugnafo-web-large-'));
+  try {
+    const large = join(scratch, 'enorme.img');
+    writeFileSync(large, '');
+    truncateSync(large, 64 * 1024 * 1024 + 1); // sparse: nothing is written
+    const crowded = join(scratch, 'affollata');
+    mkdirSync(crowded);
+    writeFileSync(join(crowded, '00'), 'testo\r\n');
+    for (let n = 0; n < 16384; ++n) writeFileSync(join(crowded, `F${n}`), '');
+    const page = await openReader(session, 'issue10');
+    await page.evaluate(() => {
+      window.bytesRead = 0;
+      const read = Blob.prototype.arrayBuffer;
+      Blob.prototype.arrayBuffer = async function () {
+        const bytes = await read.call(this);
+        window.bytesRead += bytes.byteLength;
+        return bytes;
+      };
+    });
+    await chooseFile(page, large);
+    assert.equal(await message(page),
+      'enorme.img è troppo grande per un dischetto: più di 64 MB; il dischetto resta quello di prima.');
+    await chooseFolder(page, crowded);
+    assert.equal(await message(page),
+      'affollata ha più di 16384 file, più di un dischetto: il dischetto resta quello di prima.');
+    assert.equal(await page.evaluate(() => window.bytesRead), 0, 'nothing of either is read');
+    assert.equal(await page.evaluate(() => window.brugnafo.starts), 1, 'the disk before stays');
+    assert.deepEqual(await page.evaluate(() => window.brugnafo.folders()), ['disk']);
+    await assertShows(page, 'issue10');
+    await page.close();
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
+  }
 });
 
 test('texts with form feeds and with bare line feeds scroll as in the native reader', async () => {

@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
+import { AxePuppeteer } from '@axe-core/puppeteer';
 import { startBrowser } from './harness.mjs';
 import { siteDir, sourceRoot, waitIdle, press, rowsOf, kMenuTopLine } from './reader.mjs';
 
@@ -118,4 +119,25 @@ test('the archive and both readers keep to the policy through a journey', async 
     assert.deepEqual(problems, [], edition);
     await page.close();
   }
+});
+
+test('an address that names nothing gets the archive\'s own 404 page, whose links lead on', async () => {
+  for (const path of ['/numero8/Z.html', '/una/cartella/che/non/c-e/']) {
+    const { page, problems, response } = await watchedPage(path);
+    assert.equal(response.status(), 404, path);
+    assert.equal(response.headers()['content-type'], 'text/html; charset=utf-8');
+    assert.equal(await page.$eval('h1', (h1) => h1.textContent), 'Pagina non trovata');
+    assert.equal(await page.$$eval('header.site form[role=search]', (forms) => forms.length), 1);
+    const { violations } = await new AxePuppeteer(page).analyze();
+    assert.deepEqual(violations.map((v) => v.id), [], path);
+    await Promise.all([page.waitForNavigation(), page.click('main a[href$="index.html"]')]);
+    assert.equal(new URL(page.url()).pathname, '/index.html');
+    assert.equal(await page.$$eval('ul.covers > li', (items) => items.length), 2);
+    // The one error is the page's own status.
+    assert.deepEqual(problems.filter((problem) => !/status of 404/.test(problem)), [], path);
+    await page.close();
+  }
+  const { page, response } = await watchedPage('/favicon.ico');
+  assert.deepEqual([response.status(), response.headers()['content-type']], [200, 'image/x-icon']);
+  await page.close();
 });

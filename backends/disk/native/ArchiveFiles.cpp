@@ -12,6 +12,7 @@
 #include "backends/disk/DiskBudget.h"
 #include "backends/disk/DiskRefusal.h"
 #include "backends/disk/FatImage.h"
+#include "backends/disk/FloppyImage.h"
 
 namespace brugnafo {
 namespace {
@@ -211,11 +212,21 @@ DiskFiles readArchive(std::string_view bytes) {
   std::vector<DiskEntry> files;
   int images = 0;
   DiskFiles image;
-  std::string imagePath, imageRefusal;
+  std::string imagePath, imageRefusal, imageKind;
   std::string path;
   while (struct archive_entry* entry = unpacking.nextEntry(path)) {
-    if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr) {
-      continue;  // folders, links and devices hold no text
+    if (archive_entry_filetype(entry) != AE_IFREG) continue;  // folders, links, devices
+    if (const char* linked = archive_entry_hardlink(entry)) {
+      // A hard link holds no text of its own. In cpio's newc format it carries the bytes of the
+      // file it links to, whose own entry came first and empty: they are that file's.
+      const auto target = std::find_if(files.begin(), files.end(), [&](const DiskEntry& file) {
+        return file.path == linked || "./" + file.path == linked;
+      });
+      if (target == files.end() || !target->bytes.empty()) continue;
+      if (archive_entry_is_encrypted(entry)) throw DiskRefusal(encrypted(path));
+      while (unpacking.nextPiece(entry, path, target->bytes)) {
+      }
+      continue;
     }
     const std::string clean = cleanPath(path);
     if (archive_entry_is_encrypted(entry)) throw DiskRefusal(encrypted(path));
@@ -228,15 +239,25 @@ DiskFiles readArchive(std::string_view bytes) {
     while (!ended && !sized) ended = !unpacking.nextPiece(entry, path, data);
     const std::uint64_t size =
         ended ? data.size() : static_cast<std::uint64_t>(archive_entry_size(entry));
-    if (diskKindOf(data, size) == DiskKind::FatImage) {
+    const DiskKind kind = diskKindOf(data, size);
+    if (kind == DiskKind::FatImage || isImagingFormat(kind)) {
       // An image counts whole against the bounds, read or skipped: skipping costs unpacking too.
       unpacking.claimUpTo(size);
       if (++images == 1) {
         imagePath = clean;
+        imageKind = imageKindName(kind);
         try {
           ImageInArchive source(unpacking, entry, path, data, size, ended);
           data.reserve(static_cast<std::size_t>(size));
-          image = readFatImage(source, unpacking.budget());
+          if (kind == DiskKind::FatImage) {
+            image = readFatImage(source, unpacking.budget());
+          } else {
+            // An imaging format's records lie anywhere in it: it is read whole.
+            std::string whole;
+            source.read(0, size, whole);
+            SectorImage sectors = decodeImagingFormat(kind, whole, unpacking.budget());
+            image = readFatImage(sectors, unpacking.budget());
+          }
         } catch (const ArchiveFault&) {
           throw;
         } catch (const DiskRefusal& refusal) {
@@ -253,7 +274,7 @@ DiskFiles readArchive(std::string_view bytes) {
   }
   if (images != 1) return magazineFolder(std::move(files));
   if (!imageRefusal.empty()) {
-    throw DiskRefusal("its floppy image '" + imagePath + "': " + imageRefusal);
+    throw DiskRefusal("its " + imageKind + " '" + imagePath + "': " + imageRefusal);
   }
   return image;
 }

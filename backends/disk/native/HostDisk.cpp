@@ -18,6 +18,7 @@
 #include "backends/disk/DiskContent.h"
 #include "backends/disk/DiskRefusal.h"
 #include "backends/disk/FatImage.h"
+#include "backends/disk/FloppyImage.h"
 #include "backends/disk/FolderDisk.h"
 #include "backends/disk/MemoryDisk.h"
 #include "backends/disk/native/ArchiveFiles.h"
@@ -155,13 +156,29 @@ std::unique_ptr<Disk> openDisk(const std::string& path) {
   const HostFile file(path);
   std::string head;
   file.readAt(0, std::min<std::uint64_t>(file.size(), kHeadBytes), head);
-  switch (diskKindOf(head, file.size())) {
+  const DiskKind kind = diskKindOf(head, file.size());
+  switch (kind) {
     case DiskKind::FatImage:
       try {
         ImageFile image(file, std::move(head));
         return memoryDisk(refusingWhenMemoryRunsOut([&] { return readFatImage(image); }));
       } catch (const DiskRefusal& refusal) {
         throw DiskRefusal("cannot read the floppy image " + quoted(path) + ": " + refusal.what());
+      }
+    case DiskKind::Teledisk:
+    case DiskKind::ImageDisk:
+    case DiskKind::CopyQm:
+      try {
+        return memoryDisk(refusingWhenMemoryRunsOut([&] {
+          std::string bytes;
+          file.readAt(0, file.size(), bytes);
+          DiskBudget budget;
+          SectorImage sectors = decodeImagingFormat(kind, bytes, budget);
+          return readFatImage(sectors, budget);
+        }));
+      } catch (const DiskRefusal& refusal) {
+        throw DiskRefusal("cannot read the " + imageKindName(kind) + " " + quoted(path) + ": " +
+                          refusal.what());
       }
     case DiskKind::Archive:
       try {

@@ -19,6 +19,12 @@ let pendingDisk = null; // the disk the next start reads: { files, label } or 's
 let choice = 0; // the latest disk choice; an older one still loading is dropped
 
 // A disk the user chose is a list of entries, { path, size, bytes() }, read only when taken.
+// The reader's own bounds on a disk (backends/disk/DiskBudget.h) hold here too: a disk's file is
+// read only when it has at most kDiskBytesCap bytes, and a disk of more than kDiskEntriesCap
+// entries is refused before any of them is read. A refused disk leaves nothing behind: the
+// disk before it stays.
+const kDiskEntriesCap = 16384;
+const keptDisk = 'il dischetto resta quello di prima';
 
 function tellDisk(text, link) {
   diskMessage.replaceChildren(text);
@@ -81,7 +87,10 @@ async function takeDisk(entries, label) {
   const mine = ++choice;
   tellDisk(`Apro ${label}...`);
   try {
-    if (entries.length === 0) throw new Error(`${label} è vuoto: il dischetto resta quello di prima.`);
+    if (entries.length === 0) throw new Error(`${label} è vuoto: ${keptDisk}.`);
+    if (entries.length > kDiskEntriesCap) {
+      throw new Error(`${label} ha più di ${kDiskEntriesCap} file, più di un dischetto: ${keptDisk}.`);
+    }
     const { folder, list } = pickFolder(entries);
     const files = [];
     const unreadable = [];
@@ -132,10 +141,14 @@ async function onDiskFilePicked() {
   if (file) takeFile(file);
 }
 
-// A zip (stored or deflated entries, unpacked by the browser) or a floppy image.
+// A zip (stored or deflated entries, unpacked by the browser) or a floppy image; a file larger
+// than any disk is refused before a byte of it is read.
 async function takeFile(file) {
   const mine = ++choice;
   try {
+    if (file.size > kDiskBytesCap) {
+      throw new Error(`${file.name} è troppo grande per un dischetto: più di ${kDiskBytesCap >> 20} MB; ${keptDisk}.`);
+    }
     const head = new Uint8Array(await file.slice(0, 4).arrayBuffer());
     if (head[0] === 0x50 && head[1] === 0x4b) {
       const entries = await zipEntries(file);
@@ -174,7 +187,7 @@ function readEntries(directoryEntry) {
     const all = [];
     const reader = directoryEntry.createReader();
     const next = () => reader.readEntries((batch) => {
-      if (batch.length === 0) resolve(all);
+      if (batch.length === 0 || all.length > kDiskEntriesCap) resolve(all);
       else {
         all.push(...batch);
         next();
@@ -186,9 +199,11 @@ function readEntries(directoryEntry) {
 
 const fileOf = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));
 
-// The files of a dropped folder, two levels deep, as entries that read when taken.
+// The files of a dropped folder, two levels deep, as entries that read when taken; listing stops
+// one past the entries' cap, which takeDisk then refuses.
 async function dropEntries(folder, prefix, depth, out) {
   for (const entry of await readEntries(folder)) {
+    if (out.length > kDiskEntriesCap) return;
     if (entry.isFile) {
       const file = await fileOf(entry);
       out.push(fileEntry(`${prefix}${entry.name}`, file));

@@ -1,0 +1,66 @@
+// The sectors an imaging format's file holds (Teledisk, ImageDisk, CopyQM), laid out in
+// cylinder, head, sector order as a raw image is, for the FAT reader to read.
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backends/disk/DiskBudget.h"
+#include "backends/disk/FatImage.h"
+
+namespace brugnafo {
+
+// What no floppy exceeds: a track record past these describes no disk and is refused.
+inline constexpr unsigned kMostCylinders = 100;
+inline constexpr unsigned kMostHeads = 2;
+inline constexpr unsigned kLargestSizeCode = 6;  // sectors of 128 << code bytes
+inline constexpr std::uint32_t kLargestSector = 128u << kLargestSizeCode;
+
+// Claims `bytes` that an imaging format's file unpacks to from `budget` before they are made,
+// refusing the disk past its bound.
+void claimUnpacked(DiskBudget& budget, std::uint64_t bytes);
+
+// One sector as the file gives it.
+struct Sector {
+  enum class Held { Data, Unreadable, NotCopied };
+  unsigned cylinder = 0, head = 0, number = 0;
+  std::uint32_t size = 0;
+  Held held = Held::Data;
+  std::string bytes;  // `size` bytes when held is Data
+};
+
+// A disk whose sectors may be missing or unreadable: reading one of those refuses the disk,
+// saying which sector, so that a file that needs it never reads as zeros. Never written to.
+class SectorImage final : public ImageBytes {
+ public:
+  // The sectors laid out by the geometry they show: the size of the first track's sectors,
+  // their lowest number, the most sectors a track holds, the heads and cylinders seen. Of two
+  // copies of a sector the first readable one stands; sectors of another size are left out.
+  static SectorImage fromSectors(std::vector<Sector> sectors, DiskBudget& budget);
+
+  // A disk of `cylinders` x `heads` x `sectorsPerTrack` sectors of `sectorSize` bytes, of which
+  // `known` gives the first ones in order; the rest are missing.
+  SectorImage(unsigned cylinders, unsigned heads, unsigned sectorsPerTrack,
+              std::uint32_t sectorSize, std::string known);
+
+  std::uint64_t size() const override { return bytes_.size(); }
+  void read(std::uint64_t offset, std::uint64_t length, std::string& out) override;
+
+  // The raw image, missing sectors as zeros, and whether none is missing.
+  const std::string& rawBytes() const { return bytes_; }
+  bool complete() const;
+
+ private:
+  SectorImage() = default;
+  [[noreturn]] void refuseSlot(std::size_t slot) const;
+
+  unsigned heads_ = 1, sectorsPerTrack_ = 1, firstNumber_ = 1;
+  std::uint32_t sectorSize_ = 512;
+  std::string bytes_;
+  std::vector<Sector::Held> held_;  // per sector slot, NotCopied where the file has none
+};
+
+}  // namespace brugnafo

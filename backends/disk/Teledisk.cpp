@@ -1,0 +1,202 @@
+// The Teledisk decoder: header, optional comment, then track records of sector records, each
+// sector's bytes as they are, a repeated pair of bytes or runs, all checked by their CRCs.
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backends/disk/DiskRefusal.h"
+#include "backends/disk/ImagingFormats.h"
+#include "backends/disk/TelediskLzhuf.h"
+
+namespace brugnafo {
+namespace {
+
+unsigned byteAt(std::string_view s, std::size_t at) {
+  return static_cast<unsigned char>(s[at]);
+}
+unsigned le16(std::string_view s, std::size_t at) {
+  return byteAt(s, at) | byteAt(s, at + 1) << 8;
+}
+
+[[noreturn]] void cutShort() {
+  throw DiskRefusal("the image is cut short");
+}
+
+// The records after the header, as they are or unpacked; every byte given out counts.
+class Records {
+ public:
+  Records(std::string_view after, bool packed, DiskBudget& budget)
+      : after_(after), budget_(budget) {
+    if (packed) lzhuf_.emplace(after);
+  }
+  // The next `length` bytes.
+  std::string take(std::size_t length) {
+    claimUnpacked(budget_, length);
+    std::string out;
+    if (lzhuf_) {
+      if (!lzhuf_->unpack(length, out)) cutShort();
+      return out;
+    }
+    if (after_.size() - at_ < length) cutShort();
+    out.assign(after_.substr(at_, length));
+    at_ += length;
+    return out;
+  }
+
+ private:
+  std::string_view after_;
+  std::size_t at_ = 0;
+  std::optional<TelediskLzhuf> lzhuf_;
+  DiskBudget& budget_;
+};
+
+std::string sectorName(unsigned number, unsigned cylinder, unsigned head) {
+  return "sector " + std::to_string(number) + " of cylinder " + std::to_string(cylinder) +
+         ", head " + std::to_string(head);
+}
+
+// Appends `times` copies of `pattern` to `out`, doubling what is copied at each step.
+void repeat(std::string& out, std::string_view pattern, std::uint64_t times) {
+  if (times == 0) return;
+  const std::size_t start = out.size();
+  const std::size_t total = pattern.size() * times;
+  out.append(pattern);
+  while (out.size() - start < total) {
+    out.append(out, start, std::min(out.size() - start, total - (out.size() - start)));
+  }
+}
+
+// A sector's bytes from its data block: `encoding` 0 as they are, 1 a pair of bytes repeated,
+// 2 runs of literal bytes or repeated patterns. Past `size` bytes the block is refused.
+std::string sectorBytes(unsigned encoding, std::string_view block, std::uint32_t size,
+                        const std::string& where) {
+  const auto damaged = [&] { return DiskRefusal("the data of " + where + " is damaged"); };
+  std::string out;
+  out.reserve(size);
+  if (encoding == 0) {
+    out.assign(block);
+  } else if (encoding == 1) {
+    if (block.size() != 4) throw damaged();
+    const std::uint64_t count = le16(block, 0);
+    if (count * 2 != size) throw damaged();
+    repeat(out, block.substr(2, 2), count);
+  } else if (encoding == 2) {
+    for (std::size_t at = 0; at < block.size();) {
+      if (block.size() - at < 2) throw damaged();
+      const unsigned kind = byteAt(block, at), count = byteAt(block, at + 1);
+      at += 2;
+      // A literal run of `count` bytes, or a pattern of 2 to the `kind` bytes `count` times.
+      if (kind > kLargestSizeCode + 7) throw damaged();
+      const std::size_t piece = kind == 0 ? count : std::size_t{1} << kind;
+      const std::uint64_t grows = kind == 0 ? count : std::uint64_t{piece} * count;
+      if (block.size() - at < piece || grows > size - out.size()) throw damaged();
+      if (kind == 0) {
+        out.append(block.substr(at, piece));
+      } else {
+        repeat(out, block.substr(at, piece), count);
+      }
+      at += piece;
+    }
+  } else {
+    throw DiskRefusal("the data of " + where + " has an unknown encoding " +
+                      std::to_string(encoding));
+  }
+  if (out.size() != size) throw damaged();
+  return out;
+}
+
+}  // namespace
+
+std::uint16_t telediskCrc(std::string_view bytes, std::uint16_t crc) {
+  // The CRC's step for each value of its high byte, eight bits at a time.
+  static constexpr auto kSteps = [] {
+    std::array<std::uint16_t, 256> steps{};
+    for (unsigned high = 0; high < 256; ++high) {
+      unsigned value = high << 8;
+      for (int n = 0; n < 8; ++n)
+        value = (value & 0x8000) != 0 ? (value << 1) ^ 0xA097 : value << 1;
+      steps[high] = static_cast<std::uint16_t>(value);
+    }
+    return steps;
+  }();
+  for (const char c : bytes) {
+    crc = static_cast<std::uint16_t>(crc << 8) ^
+          kSteps[((crc >> 8) ^ static_cast<unsigned char>(c)) & 0xFF];
+  }
+  return crc;
+}
+
+SectorImage decodeTeledisk(std::string_view file, DiskBudget& budget) {
+  if (file.size() < 12) cutShort();
+  const std::string_view header = file.substr(0, 12);
+  if (telediskCrc(header.substr(0, 10)) != le16(header, 10)) {
+    throw DiskRefusal("the CRC of its header is wrong");
+  }
+  const bool packed = header[0] == 't';
+  if (packed && byteAt(header, 4) < 20) {
+    throw DiskRefusal("it is packed as Teledisk before 2.0 packed, which is not read");
+  }
+  Records records(file.substr(12), packed, budget);
+  if ((byteAt(header, 7) & 0x80) != 0) {
+    // The comment: its CRC covers its length, its date and its text.
+    const std::string head = records.take(10);
+    const std::string text = records.take(le16(head, 2));
+    if (telediskCrc(text, telediskCrc(std::string_view(head).substr(2))) != le16(head, 0)) {
+      throw DiskRefusal("the CRC of its comment is wrong");
+    }
+  }
+  std::vector<Sector> sectors;
+  std::string lastBytes;
+  std::uint16_t lastCrc = 0;
+  for (;;) {
+    const std::string track = records.take(1);
+    const unsigned count = byteAt(track, 0);
+    if (count == 0xFF) break;  // the end of the disk
+    const std::string rest = records.take(3);
+    const unsigned cylinder = byteAt(rest, 0), head = byteAt(rest, 1) & 0x7F;
+    if ((telediskCrc(track + rest.substr(0, 2)) & 0xFF) != byteAt(rest, 2)) {
+      throw DiskRefusal("the CRC of the track record of cylinder " + std::to_string(cylinder) +
+                        ", head " + std::to_string(head) + " is wrong");
+    }
+    if (cylinder >= kMostCylinders || head >= kMostHeads) {
+      throw DiskRefusal("a track record lies past the end of any floppy: cylinder " +
+                        std::to_string(cylinder) + ", head " + std::to_string(head));
+    }
+    for (unsigned n = 0; n < count; ++n) {
+      const std::string id = records.take(6);
+      Sector sector;
+      sector.cylinder = cylinder, sector.head = head, sector.number = byteAt(id, 2);
+      const std::string where = sectorName(sector.number, cylinder, head);
+      const unsigned sizeCode = byteAt(id, 3), flags = byteAt(id, 4);
+      if (sizeCode > kLargestSizeCode) {
+        throw DiskRefusal("the size code of " + where + " is past 6: " + std::to_string(sizeCode));
+      }
+      sector.size = 128u << sizeCode;
+      if ((flags & 0x30) != 0) {
+        // Left out as unused by DOS (0x10), or found with no data on the disk (0x20).
+        sector.held = (flags & 0x10) != 0 ? Sector::Held::NotCopied : Sector::Held::Unreadable;
+      } else {
+        const std::string length = records.take(2);
+        if (le16(length, 0) == 0) throw DiskRefusal("the data of " + where + " is damaged");
+        const std::string block = records.take(le16(length, 0));
+        sector.bytes =
+            sectorBytes(byteAt(block, 0), std::string_view(block).substr(1), sector.size, where);
+        // Most of a floppy is sectors alike (blank ones): a sector like the one before it has
+        // its CRC, and comparing costs far less than the CRC.
+        if (sector.bytes != lastBytes) lastBytes = sector.bytes, lastCrc = telediskCrc(lastBytes);
+        if ((lastCrc & 0xFF) != byteAt(id, 5)) {
+          throw DiskRefusal("the CRC of " + where + " is wrong");
+        }
+        // A sector whose data the disk gave with a CRC error (0x02) is not trusted.
+        if ((flags & 0x02) != 0) sector.held = Sector::Held::Unreadable, sector.bytes.clear();
+      }
+      sectors.push_back(std::move(sector));
+    }
+  }
+  return SectorImage::fromSectors(std::move(sectors), budget);
+}
+
+}  // namespace brugnafo
