@@ -29,6 +29,18 @@ namespace fixtures = brugnafo::testing;
 
 const fs::path kSourceDir(BRUGNAFO_SOURCE_DIR);
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 fs::path sampleDisk(const EditionBinary& edition) {
   return kSourceDir / "disks" / edition.name;
 }
@@ -552,9 +564,11 @@ TEST_P(HostileDiskTest, IsRefusedWithStatusTwoAndNothingWritten) {
   const std::string before = fixtures::fileBytes(disk);
 
   // In an address space of 2 GiB, where a bound that held only after the memory was taken
-  // would end in an abort.
-  const Outcome outcome = runWithoutTerminal(
-      "/usr/bin/prlimit", {"--as=2147483648", "--", issue10().path, disk.string()});
+  // would end in an abort (not under AddressSanitizer, whose shadow memory alone is larger).
+  const Outcome outcome =
+      kAddressSanitizer ? runWithoutTerminal(issue10().path, {disk.string()})
+                        : runWithoutTerminal("/usr/bin/prlimit", {"--as=2147483648", "--",
+                                                                  issue10().path, disk.string()});
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.out, "");
   std::string complaint = GetParam().complaint;
@@ -592,6 +606,26 @@ TEST(DiskBoundsTest, AFileTooLargeAndAPipeAreRefusedAtOnce) {
     EXPECT_EQ(outcome.status, 2) << disk;
     EXPECT_EQ(outcome.err, "issue10: " + complaint + "\n");
   }
+}
+
+// A good disk that the memory given to the reader cannot hold is refused as any other, never
+// ended with an abort: 48 MB of random files in a stored zip, read in 120 MB of address space.
+TEST(DiskBoundsTest, NoMemoryForAGoodDiskIsARefusal) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space";
+  ScratchDirectory dir;
+  const fs::path files = dir.path() / "casuali";
+  fs::create_directories(files);
+  for (int n = 0; n < 12; ++n) {
+    fixtures::runTool({"dd", "if=/dev/urandom", "of=F" + std::to_string(n), "bs=1M", "count=4"},
+                      files);
+  }
+  fixtures::runTool({"zip", "-q", "-0", "-r", (dir.path() / "grande.zip").string(), "."}, files);
+  const fs::path disk = dir.path() / "grande.zip";
+  const Outcome outcome = runWithoutTerminal(
+      "/usr/bin/prlimit", {"--as=120000000", "--", issue10().path, disk.string()});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err, "issue10: cannot read the archive '" + disk.string() +
+                             "': there is not enough memory to read it\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, HostileDiskTest, ::testing::ValuesIn(kHostile),

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "apps/HeadlessReader.h"
+#include "backends/disk/DiskBudget.h"
 #include "backends/disk/DiskContent.h"
 #include "backends/disk/DiskRefusal.h"
 #include "backends/disk/MemoryDisk.h"
@@ -209,10 +210,22 @@ void unpack(const std::string& diskPath, const fs::path& out) {
     }
     names.push_back(name);
   }
+  // A folder's files count against the disk's bound as an image's or an archive's do; all are
+  // read before the first is written, so a refused disk writes nothing.
+  DiskBudget budget;
+  std::vector<std::string> contents;
+  for (const std::string& name : names) {
+    try {
+      contents.push_back(disk->readFile(name, "unpack", budget.bytesLeft()));
+    } catch (const std::bad_alloc&) {
+      throw DiskRefusal("cannot unpack the disk '" + shown(diskPath) + "': it holds more than " +
+                        std::to_string(kDiskBounds.fileBytes >> 20) + " MiB of files");
+    }
+    budget.claimBytes(contents.back().size());
+  }
   fs::create_directories(out);
   if (!fs::is_empty(out)) throw std::runtime_error(out.string() + " is not empty");
-  for (const std::string& name : names)
-    writeFile(out / name, disk->readFile(name, "unpack", kLargestDisk));
+  for (std::size_t i = 0; i < names.size(); ++i) writeFile(out / names[i], contents[i]);
   std::fprintf(stderr, "  %zu files from %s\n", names.size(), shown(diskPath).c_str());
 }
 

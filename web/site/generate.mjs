@@ -8,6 +8,7 @@ import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, statSyn
 import { createHash } from 'node:crypto';
 import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { logoOnce } from '../page/reader/logo.js';
 import { kManifestSizes } from './icons.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -21,15 +22,10 @@ const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').r
   .replace(/"/g, '&quot;');
 
 // Box lines, blocks and shades draw the screen, and runs of one sign rule it; what is read aloud
-// is its words. The logo, drawn of fragments of its name, is said once as the name.
-const kLogo = 'BRUGNAFO';
-const isLogoFragment = (word) => word.length >= 2 && /^[A-Z]+$/.test(word) && kLogo.repeat(3).includes(word);
-
+// is its words, the logo said once as its name.
 export function screenWords(rows) {
-  const words = rows.map((row) => row.replace(/[\u2500-\u259f■]/g, ' ').replace(/([-=_*~#.])\1{2,}/g, ' '))
-    .join(' ').split(/\s+/).filter((word) => word !== '');
-  return words.filter((word, i) => !(isLogoFragment(word) && i > 0 && isLogoFragment(words[i - 1])))
-    .map((word) => (isLogoFragment(word) ? kLogo : word)).join(' ');
+  return logoOnce(rows.map((row) => row.replace(/[\u2500-\u259f■]/g, ' ').replace(/([-=_*~#.])\1{2,}/g, ' ')
+    .replace(/\s+/g, ' ').trim()).join('\n')).replace(/\n/g, ' ');
 }
 
 // The site's address as a URL parser writes it (escaped, nothing after its path), ending in "/".

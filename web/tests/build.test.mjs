@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
@@ -201,7 +201,7 @@ function zipOf(path, entries) {
   execFileSync('python3', ['-c', script, path, JSON.stringify(entries)], { stdio: 'pipe' });
 }
 
-test('a disk whose names could be build instructions is refused by web/build, and nothing of it runs', () => {
+test('a disk whose names could be build instructions, or one past the bound, is refused by web/build, and nothing of it runs', () => {
   const build = dirname(siteDir);
   const work = mkdtempSync(join(tmpdir(), 'brugnafo-names-'));
   try {
@@ -213,6 +213,8 @@ test('a disk whose names could be build instructions is refused by web/build, an
         says: /the name 'DUE:1' is not one the web build takes/ },
       { what: 'a dollar in a folder', disk: join(work, 'cartella'), files: ['$(shell touch PWNED)'],
         says: /the name '\$\(shell touch PWNED\)' is not one the web build takes/ },
+      { what: 'a folder past the bound', disk: join(work, 'grande'), files: ['UNO', 'DUE', 'TRE'], size: 30 << 20,
+        says: /cannot unpack the disk '.*grande': it holds more than 64 MiB of files/ },
     ];
     const before = readFileSync(join(build, 'disks', 'issue8', 'UNO1'));
     for (const c of cases) {
@@ -220,7 +222,10 @@ test('a disk whose names could be build instructions is refused by web/build, an
       else {
         mkdirSync(c.disk);
         writeFileSync(join(c.disk, '00'), 'ciao\r\n');
-        for (const name of c.files) writeFileSync(join(c.disk, name), 'x');
+        for (const name of c.files) {
+          writeFileSync(join(c.disk, name), 'x');
+          if (c.size) truncateSync(join(c.disk, name), c.size); // sparse: nothing more is written
+        }
       }
       const run = spawnSync(join(sourceRoot, 'web', 'build'), ['--issue8', c.disk], {
         cwd: work, encoding: 'utf8', env: { ...process.env, BRUGNAFO_WEB_BUILD_DIR: build },

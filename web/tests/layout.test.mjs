@@ -50,7 +50,7 @@ function measure(page) {
       .map((button) => button.getBoundingClientRect().bottom);
     return {
       ratio: devicePixelRatio, pixels: [canvas.width, canvas.height], css: [box.width, box.height],
-      left: box.left, bottom: box.bottom, view: [innerWidth, innerHeight], buttonsBottom: Math.max(...buttons),
+      left: box.left + scrollX, top: box.top + scrollY, bottom: box.bottom, view: [innerWidth, innerHeight], buttonsBottom: Math.max(...buttons),
       scale: window.brugnafo.scale(),
     };
   });
@@ -58,16 +58,18 @@ function measure(page) {
 
 // Device pixels per screen pixel are the same for every cell, and each canvas pixel is one
 // device pixel: nothing is resampled.
+// The canvas is sized and placed on whole device pixels: each of its pixels is one of the
+// device's. It holds the screen in its corner, a few pixels larger only where the layout could
+// not take the screen's own size.
 function assertCrisp(shown, what) {
   const { cellWidth, cellHeight } = shown.scale;
-  assert.equal(shown.pixels[0], 80 * cellWidth, what);
-  assert.equal(shown.pixels[1], 25 * cellHeight, what);
-  // Layout keeps sizes in 64ths of a CSS pixel: within that of a whole device pixel.
-  const tolerance = shown.ratio / 64 + 0.001;
-  assert.ok(Math.abs(shown.css[0] * shown.ratio - shown.pixels[0]) < tolerance, `${what}: ${shown.css[0]} css px`);
-  assert.ok(Math.abs(shown.css[1] * shown.ratio - shown.pixels[1]) < tolerance, what);
-  const left = shown.left * shown.ratio;
-  assert.ok(Math.abs(left - Math.round(left)) < tolerance, `${what}: starts on a device pixel, ${left}`);
+  for (const [pixels, screen] of [[shown.pixels[0], 80 * cellWidth], [shown.pixels[1], 25 * cellHeight]]) {
+    assert.ok(pixels >= screen && pixels < screen + 8 * shown.ratio, `${what}: ${pixels} pixels for ${screen}`);
+  }
+  const whole = (css) => Math.abs(css * shown.ratio - Math.round(css * shown.ratio)) < 1e-3;
+  assert.ok(Math.abs(shown.css[0] * shown.ratio - shown.pixels[0]) < 1e-3, `${what}: ${shown.css[0]} css px`);
+  assert.ok(Math.abs(shown.css[1] * shown.ratio - shown.pixels[1]) < 1e-3, `${what}: ${shown.css[1]} css px`);
+  assert.ok(whole(shown.left) && whole(shown.top), `${what}: starts on a device pixel, ${shown.left}, ${shown.top}`);
 }
 
 const kScales = [

@@ -64,6 +64,12 @@
       return fileSystem ? fileSystem.readdir('/').filter((name) => /^folder|^disk$/.test(name)) : [];
     },
     place: () => ({ ...page.place }),
+    // The canvas's corner in device pixels of the page.
+    get placedAt() {
+      const box = document.getElementById('screen').getBoundingClientRect();
+      const ratio = window.devicePixelRatio || 1;
+      return [(box.left + window.scrollX) * ratio, (box.top + window.scrollY) * ratio];
+    },
     scale: () => ({ ...page.scale }),
     // The key code a keydown event with these properties gives the reader (-1: none).
     keyCodeOf: (init) => page.keyCode(new KeyboardEvent('keydown', init)),

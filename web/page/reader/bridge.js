@@ -10,6 +10,7 @@ import { run, wakeNow } from './run.js';
 import { cells, draw, kRows, setPalette, shown, updateBlinkTimer } from './screen.js';
 import { bell, tone } from './sound.js';
 import { clean, menuEntries, say, sentences, summary } from './speech.js';
+import { updateTextLayer } from './textlayer.js';
 import { tell } from './watch.js';
 
 const screenText = document.getElementById('screen-text');
@@ -37,6 +38,7 @@ function nextScriptKey() {
 function updateScreenText(speak) {
   const text = summary(place.screen, shown.rows);
   screenText.textContent = text;
+  updateTextLayer();
   if (speak) say(text);
   if (place.screen === 'menu') labelLetterButtons(menuEntries(shown.rows));
   followAddress();

@@ -11,6 +11,8 @@ export const kScreens = ['title', 'menu', 'viewer', 'notice'];
 
 let addressScreen = 'loading';
 let expectedHash = '';
+const archivePage = document.getElementById('archive-page');
+const linkNotice = document.getElementById('link-notice');
 
 function hashOf() {
   if (place.screen === 'viewer' && place.text) {
@@ -18,6 +20,17 @@ function hashOf() {
   }
   if (place.screen === 'menu') return '#menu';
   return '';
+}
+
+// The archive's page of the place: a text's page at the line on top, else the contents.
+function archivePageOf() {
+  const folder = `../numero${number}/`;
+  if (place.screen === 'viewer' && /^[A-V]$/.test(place.text)) {
+    const title = textTitle(place.text);
+    return { href: `${folder}${place.text}.html${place.top > 1 ? `#L${place.top}` : ''}`,
+      label: `Nell’archivio: il testo ${place.text}${title ? `, ${title}` : ''}, alla riga ${place.top}` };
+  }
+  return { href: folder, label: `Nell’archivio: il sommario del numero ${number}` };
 }
 
 function titleOf() {
@@ -34,6 +47,10 @@ export function followAddress() {
   const before = addressScreen;
   addressScreen = place.screen;
   document.title = titleOf();
+  const page = archivePageOf();
+  archivePage.setAttribute('href', page.href);
+  archivePage.setAttribute('aria-label', page.label);
+  if (place.screen !== 'title' && place.screen !== 'loading') linkNotice.textContent = '';
   if (hash === location.hash) return;
   const url = `${location.pathname}${location.search}${hash}`;
   if (before === 'menu' && place.screen === 'viewer' && run.script.length === 0 && !run.replaying) {
@@ -44,10 +61,26 @@ export function followAddress() {
   expectedHash = location.hash;
 }
 
-// A place named by an address: #menu, #C, #C/120, #00/30; anything else is the title.
+// What the title screen says of an address that names no place of this issue.
+function unknownPlace(hash) {
+  let name = hash.slice(1);
+  try {
+    name = decodeURIComponent(name);
+  } catch {
+    // shown as it is written
+  }
+  const text = name.match(/^([^/]*)\/(.*)$/);
+  const said = text && /^([A-Va-v]|00)$/.test(text[1])
+    ? `Riga ${text[2]} non presente nel testo ${text[1].toUpperCase()} del numero ${number}`
+    : `Testo ${name} non presente nel numero ${number}`;
+  return said.length > 120 ? `${said.slice(0, 117)}...` : said;
+}
+
+// A place named by an address: #menu, #C, #C/120, #00/30; anything else is the title, with a
+// word on what the address named.
 function placeOfHash(hash) {
   const match = hash.match(/^#(?:(menu)|([A-Va-v]|00)(?:\/(\d{1,6}))?)$/);
-  if (!match) return { screen: 'title' };
+  if (!match) return { screen: 'title', unknown: hash.length > 1 ? unknownPlace(hash) : '' };
   if (match[1]) return { screen: 'menu' };
   return { screen: 'viewer', text: match[2].toUpperCase(), top: Math.max(1, Number(match[3] || 1)) };
 }
@@ -67,6 +100,7 @@ function keysFromTitle(target) {
 }
 
 function goTo(target) {
+  linkNotice.textContent = target.unknown || '';
   if (target.screen === 'menu' && place.screen === 'viewer') {
     run.script = [{ code: kEnd, when: 'viewer' }];
   } else if (target.screen === 'viewer' && place.screen === 'menu' && target.text !== '00') {
@@ -91,5 +125,7 @@ function onHashChange() {
 export function followHashes() {
   window.addEventListener('hashchange', onHashChange);
   expectedHash = location.hash;
-  run.pendingScript = keysFromTitle(placeOfHash(location.hash));
+  const target = placeOfHash(location.hash);
+  linkNotice.textContent = target.unknown || '';
+  run.pendingScript = keysFromTitle(target);
 }

@@ -4,7 +4,7 @@ import { edition } from './edition.js';
 import { kDown, kEnd, kHome, kUp, queueKey } from './keys.js';
 import { place } from './place.js';
 import { run } from './run.js';
-import { canvas, kColumns, kRows, shown } from './screen.js';
+import { canvas, kColumns, kRows, scale, shown } from './screen.js';
 import { startAudio } from './sound.js';
 import { clean } from './speech.js';
 
@@ -55,11 +55,14 @@ export function updateTouchPanel() {
 let gesture = null;
 let wheelRest = 0;
 
+// The canvas may be a little larger than the screen drawn in its corner: cells are counted
+// from the corner, in the device pixels of the scale.
 function cellAt(event) {
   const box = canvas.getBoundingClientRect();
+  const { cellWidth, cellHeight, ratio } = scale;
   return {
-    row: Math.floor(((event.clientY - box.top) / box.height) * kRows) + 1,
-    column: Math.floor(((event.clientX - box.left) / box.width) * kColumns) + 1,
+    row: Math.min(kRows, Math.floor(((event.clientY - box.top) * ratio) / cellHeight) + 1),
+    column: Math.min(kColumns, Math.floor(((event.clientX - box.left) * ratio) / cellWidth) + 1),
   };
 }
 
@@ -79,7 +82,7 @@ function onPointerDown(event) {
 }
 
 function lineHeightCss() {
-  return canvas.getBoundingClientRect().height / kRows;
+  return scale.cellHeight / scale.ratio;
 }
 
 function onPointerMove(event) {
@@ -116,10 +119,16 @@ function onWheel(event) {
   }
 }
 
+// The screen's text layer lies over the canvas and takes its pointer: both are the screen. A
+// press on the layer takes the focus off the canvas; the keys go back to it (a selection stays).
 export function listenToPointer() {
-  canvas.addEventListener('pointerdown', onPointerDown);
-  canvas.addEventListener('pointermove', onPointerMove);
-  canvas.addEventListener('pointerup', onPointerUp);
-  canvas.addEventListener('pointercancel', () => { gesture = null; });
-  canvas.addEventListener('wheel', onWheel, { passive: false });
+  const layer = document.getElementById('screen-layer');
+  layer.addEventListener('click', () => canvas.focus({ preventScroll: true }));
+  for (const element of [canvas, layer]) {
+    element.addEventListener('pointerdown', onPointerDown);
+    element.addEventListener('pointermove', onPointerMove);
+    element.addEventListener('pointerup', onPointerUp);
+    element.addEventListener('pointercancel', () => { gesture = null; });
+    element.addEventListener('wheel', onWheel, { passive: false });
+  }
 }

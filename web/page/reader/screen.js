@@ -1,5 +1,6 @@
 // The screen on a canvas: the program's cells painted in the font, blinking, fitted to the room.
 // SPDX-License-Identifier: GPL-2.0-or-later
+import { fitTextLayer } from './textlayer.js';
 import { tell } from './watch.js';
 
 export const kColumns = 80;
@@ -9,7 +10,11 @@ const kFontHeight = 16;
 // VGA text blink: one cycle every 32 frames at the 70 Hz refresh, half of it shown.
 const kBlinkPhaseMs = (16 * 1000) / 70.086;
 // Whole device pixels per screen pixel while that fills at least this share of the room.
-const kWholeScaleShare = 2 / 3;
+const kWholeScaleShare = 3 / 4;
+// A phone held sideways: the screen as tall as the phone, the header and the keys beside it
+// (reader.css has the same query), in at least this many CSS pixels.
+const sideways = window.matchMedia('(orientation: landscape) and (max-height: 560px)');
+const kSideRoom = 200;
 
 export const canvas = document.getElementById('screen');
 const context = canvas.getContext('2d', { alpha: false });
@@ -122,15 +127,58 @@ export function updateBlinkTimer() {
   }
 }
 
+// The layout counts in 64ths of a CSS pixel. A length of this many device pixels fits that
+// count exactly when (64 / ratio) of them make a whole number of 64ths.
+const kUnits = 64;
+const fitsUnits = (devicePixels, ratio) => {
+  const units = (devicePixels * kUnits) / ratio;
+  return Math.abs(units - Math.round(units)) < 1e-6;
+};
+
+// The least number of device pixels from `devicePixels` on that the layout takes exactly.
+function wholeLength(devicePixels, ratio) {
+  for (let length = devicePixels; length < devicePixels + kUnits; ++length) {
+    if (fitsUnits(length, ratio)) return length;
+  }
+  return devicePixels;
+}
+
+// A CSS length of `units` 64ths, written a little over so that neither rounding nor cutting
+// takes it to the 64th below.
+const cssUnits = (units, ratio) => `${(units + 0.1 / Math.max(ratio, 1)) / kUnits}px`;
+
+// The least move right or down from `at` (in 64ths of a CSS pixel) to a whole device pixel.
+function toWholePixel(at, ratio) {
+  for (let move = 0; move < 16 * kUnits; ++move) {
+    const device = ((at + move) * ratio) / kUnits;
+    if (Math.abs(device - Math.round(device)) < 1e-6) return move;
+  }
+  return 0;
+}
+
+function cornerIn64ths() {
+  const box = canvas.getBoundingClientRect();
+  return [Math.round((box.left + window.scrollX) * kUnits), Math.round((box.top + window.scrollY) * kUnits)];
+}
+
 // The scale is chosen in device pixels: whole device pixels per screen pixel wherever that
 // still fills most of the room, else each glyph drawn at a whole-pixel cell size of the
-// device, the same for every cell. The room leaves the page's header and the buttons in view.
+// device, the same for every cell. The room leaves the page's header and the buttons in view,
+// or beside the screen on a phone held sideways. The canvas is sized and placed on whole
+// device pixels, so that each of its pixels is one of the device's.
 export function fitScreen() {
   const ratio = window.devicePixelRatio || 1;
   const header = document.querySelector('header');
-  const width = frame.clientWidth || window.innerWidth;
-  const taken = (header ? header.offsetHeight : 0) + touchPanel.offsetHeight + 40;
-  const height = Math.max(window.innerHeight - taken, 100);
+  let width;
+  let height;
+  if (sideways.matches) {
+    width = Math.max(window.innerWidth - kSideRoom - 16, 100);
+    height = Math.max(window.innerHeight - 8, 100);
+  } else {
+    width = frame.clientWidth || window.innerWidth;
+    const taken = (header ? header.offsetHeight : 0) + touchPanel.offsetHeight + 40;
+    height = Math.max(window.innerHeight - taken, 100);
+  }
   const fit = Math.min((width * ratio) / (kColumns * kFontWidth),
     (height * ratio) / (kRows * kFontHeight));
   const whole = Math.floor(fit);
@@ -140,15 +188,28 @@ export function fitScreen() {
   const cellHeight = 2 * cellWidth;
   const changed = cellWidth !== scale.cellWidth || !fitted;
   Object.assign(scale, { cellWidth, cellHeight, whole: cellWidth % kFontWidth === 0, ratio });
-  const cssWidth = (kColumns * cellWidth) / ratio;
-  const cssHeight = (kRows * cellHeight) / ratio;
-  canvas.style.width = `${cssWidth}px`;
-  canvas.style.height = `${cssHeight}px`;
-  // Centred on a device pixel boundary, so that no pixel is split.
-  canvas.style.marginLeft = `${Math.max(0, Math.round(((width - cssWidth) / 2) * ratio)) / ratio}px`;
+  // The canvas is a little larger than the screen where the layout could not take the screen's
+  // own size exactly: the screen is drawn in its top left corner, on black.
+  const deviceWidth = wholeLength(kColumns * cellWidth, ratio);
+  const deviceHeight = wholeLength(kRows * cellHeight, ratio);
+  const cssWidth = Math.round((deviceWidth * kUnits) / ratio);
+  const cssHeight = Math.round((deviceHeight * kUnits) / ratio);
+  canvas.style.width = cssUnits(cssWidth, ratio);
+  canvas.style.height = cssUnits(cssHeight, ratio);
+  document.documentElement.style.setProperty('--screen-width', cssUnits(cssWidth, ratio));
+  // Centred (in the column of a phone held upright), then moved on to the next device pixel.
+  canvas.style.marginLeft = '0px';
+  canvas.style.marginTop = '0px';
+  const [x, y] = cornerIn64ths();
+  const centre = sideways.matches ? 0 : Math.max(0, Math.floor(((width * kUnits) - cssWidth) / 2));
+  const left = centre + toWholePixel(x + centre, ratio);
+  const top = toWholePixel(y, ratio);
+  canvas.style.marginLeft = cssUnits(left, ratio);
+  canvas.style.marginTop = cssUnits(top, ratio);
+  fitTextLayer(left / kUnits, top / kUnits, (kColumns * cellWidth) / ratio, (kRows * cellHeight) / ratio);
   if (changed && globalThis.brugnafoFont) {
-    canvas.width = kColumns * cellWidth;
-    canvas.height = kRows * cellHeight;
+    canvas.width = deviceWidth;
+    canvas.height = deviceHeight;
     fitted = true;
     drawn.fill(-1);
     draw();

@@ -1,6 +1,7 @@
 // What a screen reader is given: the screen as sentences, without its box art, and what changed.
 // SPDX-License-Identifier: GPL-2.0-or-later
 import { textTitle } from './contents.js';
+import { logoOnce } from './logo.js';
 import { place } from './place.js';
 import { kRows, shown } from './screen.js';
 import { tell } from './watch.js';
@@ -25,14 +26,6 @@ export function menuEntries(lines) {
   return entries.sort((a, b) => a.letter.localeCompare(b.letter));
 }
 
-export function screenKind(lines) {
-  const top = lines[0] || '';
-  if (top.startsWith('Funzione di visualizzazione')) return 'viewer';
-  if (top.includes('BRUGNAFO') && top.includes('Esc=fine')) return 'menu';
-  if (top.includes('non è presente sul disco')) return 'notice';
-  return 'title';
-}
-
 export function sentences(lines) {
   return lines.map(clean).filter((line) => line !== '').join('\n');
 }
@@ -48,7 +41,7 @@ export function summary(kind, lines) {
     const entries = menuEntries(lines).map((entry) => `${entry.letter}: ${entry.title}`);
     return `Indice dei testi, una lettera per testo; Esc per finire. ${entries.join('; ')}.`;
   }
-  return sentences(lines);
+  return logoOnce(sentences(lines));
 }
 
 export function say(text) {
