@@ -609,13 +609,13 @@ TEST(DiskBoundsTest, AFileTooLargeAndAPipeAreRefusedAtOnce) {
 }
 
 // A good disk that the memory given to the reader cannot hold is refused as any other, never
-// ended with an abort: 48 MB of random files in a stored zip, read in 120 MB of address space.
+// ended with an abort: 56 MB of random files in a stored zip, read in 120 MB of address space.
 TEST(DiskBoundsTest, NoMemoryForAGoodDiskIsARefusal) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space";
   ScratchDirectory dir;
   const fs::path files = dir.path() / "casuali";
   fs::create_directories(files);
-  for (int n = 0; n < 12; ++n) {
+  for (int n = 0; n < 14; ++n) {
     fixtures::runTool({"dd", "if=/dev/urandom", "of=F" + std::to_string(n), "bs=1M", "count=4"},
                       files);
   }
