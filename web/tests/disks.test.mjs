@@ -247,8 +247,8 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
 });
 
 // The imaging formats of preservation archives, written by libdsk's dsktrans from a raw image
-// (the packed Teledisk by the tests' own packer): each shows the title and text C as the folder
-// does, and is left as it was.
+// (the packed Teledisk by the tests' own packer), bare and in a zip: each shows the title and
+// text C as the folder does, and is left as it was.
 test('Teledisk, ImageDisk and CopyQM images open as the folder does', async () => {
   const scratch = mkdtempSync(join(tmpdir(), 'brugnafo-web-imaging-'));
   const packer = join(dirname(oraclePath), 'brugnafo-pack-teledisk');
@@ -263,13 +263,17 @@ test('Teledisk, ImageDisk and CopyQM images open as the folder does', async () =
       }
       execFileSync(packer, [join(scratch, 'DISCO.TD0'), join(scratch, 'PACCO.TD0')]);
       disks.push('PACCO.TD0');
+      // In a zip as a raw image is: the one image of the zip opens as that image.
+      execFileSync('zip', ['-q', '-j', join(scratch, 'disco.zip'), join(scratch, 'DISCO.IMD')]);
+      disks.push('disco.zip');
       for (const name of disks) {
         const before = readFileSync(join(scratch, name));
         const page = await openReader(session, edition);
         await chooseFile(page, join(scratch, name));
         assert.equal(await message(page), '', name);
+        const shown = name === 'disco.zip' ? 'disco.zip/DISCO.IMD' : name;
         assert.equal(await page.$eval('#disk-name', (text) => text.textContent),
-          `dischetto: ${name}, ${readdirSync(join(sourceRoot, 'disks', edition)).length} file`);
+          `dischetto: ${shown}, ${readdirSync(join(sourceRoot, 'disks', edition)).length} file`);
         const title = oracle(edition, []);
         assert.equal(screenDifferences(await screenOf(page), title, title.codePoints), '', `${name}: title`);
         await assertShows(page, edition, [' ', 'End', 'c']);
