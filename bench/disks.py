@@ -8,13 +8,14 @@ tests/support/zip-bomb):
 
 - Start to the title frame: from starting issue10 in an 80x25 pseudo-terminal to the last byte
   of the complete title screen, on the folder, on a 1.44 MB image of it, on a zip of that image
-  and on its Teledisk, ImageDisk and CopyQM forms written by dsktrans (libdsk-utils) (the median
-  of a number of runs each, taken in turn).
+  and on its Teledisk, ImageDisk and CopyQM forms written by dsktrans (libdsk-utils), and with
+  --pack-teledisk the Teledisk one packed ("td") by the tests' packer (the median of a number
+  of runs each, taken in turn).
 - Peak memory (VmHWM) at the title screen, on each of them.
 - A zip bomb of about 42 KB that claims 8000 MiB unpacked: the time from starting issue10 on it
   to its exit with status 2, and its peak resident set (ru_maxrss), with no terminal.
 
-  bench/disks.py --issue10 build-bench/issue10 [--repeats 15]
+  bench/disks.py --issue10 build-bench/issue10 [--pack-teledisk PROGRAM] [--repeats 15]
 """
 
 import argparse
@@ -37,7 +38,7 @@ TITLE_PROMPT = "PUSH ANY KEY(batti un tasto)".encode()
 IMAGING = (("td0", "tele"), ("imd", "imd"), ("cqm", "copyqm"))
 
 
-def make_disks(work):
+def make_disks(work, packer):
     """The folder, a 1.44 MB image of it, a zip of the image, the image in each imaging format
     and a zip bomb, in `work`."""
     folder = os.path.join(work, "cartella")
@@ -58,6 +59,9 @@ def make_disks(work):
         imaging[kind] = os.path.join(work, "BRUGNA10." + kind.upper())
         subprocess.run(["dsktrans", "-format", "pcw1440", "-otype", otype, image, imaging[kind]],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if packer:
+        imaging["td0 packed"] = os.path.join(work, "PACCO10.TD0")
+        subprocess.run([packer, imaging["td0"], imaging["td0 packed"]], check=True)
     return folder, image, archive, imaging, bomb
 
 
@@ -84,7 +88,7 @@ def bomb_run(binary, bomb):
 
 
 def measure(args, work):
-    folder, image, archive, imaging, bomb = make_disks(work)
+    folder, image, archive, imaging, bomb = make_disks(work, args.pack_teledisk)
     disks = [("folder", folder), ("image", image), ("zip", archive)] + sorted(imaging.items())
     times = {kind: [] for kind, _ in disks}
     memory = {kind: 0 for kind, _ in disks}
@@ -109,15 +113,16 @@ def table(titles, memory, bombs, bomb):
         "<= 1.1 x folder", image <= 1.1 * folder)
     row("Start to title frame, zip of the image", "ms", "%.1f" % (archive * 1000),
         "<= 1.2 x folder", archive <= 1.2 * folder)
-    names = {"td0": "Teledisk", "imd": "ImageDisk", "cqm": "CopyQM"}
-    for kind, _ in IMAGING:
+    names = {"td0": "Teledisk", "imd": "ImageDisk", "cqm": "CopyQM", "td0 packed": "packed Teledisk"}
+    kinds = [kind for kind, _ in IMAGING] + (["td0 packed"] if "td0 packed" in titles else [])
+    for kind in kinds:
         row("Start to title frame, %s of the image" % names[kind], "ms",
             "%.1f" % (titles[kind] * 1000), "<= 1.2 x image", titles[kind] <= 1.2 * image)
     row("Peak memory at the title, folder", "KiB", "%d" % memory["folder"], "-", True)
     row("Peak memory at the title, 1.44 MB image", "KiB", "%d" % memory["image"],
         "<= folder + 4096", memory["image"] <= memory["folder"] + 4096)
     row("Peak memory at the title, zip of the image", "KiB", "%d" % memory["zip"], "-", True)
-    for kind, _ in IMAGING:
+    for kind in kinds:
         row("Peak memory at the title, %s of the image" % names[kind], "KiB",
             "%d" % memory[kind], "-", True)
     worst = max(seconds for seconds, _, _ in bombs)
@@ -137,6 +142,7 @@ def main():
     parser.add_argument("--quiet", type=float, default=0.3,
                         help="seconds of silence that end an update")
     parser.add_argument("--repeats", type=int, default=15, help="runs per figure")
+    parser.add_argument("--pack-teledisk", help="the tests' Teledisk packer, for a packed image")
     args = parser.parse_args()
     args.issue10 = os.path.abspath(args.issue10)
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))

@@ -3,7 +3,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "backends/disk/DiskRefusal.h"
 #include "backends/disk/ImagingFormats.h"
@@ -44,14 +47,37 @@ SectorImage decodeCopyQm(std::string_view file, DiskBudget& budget) {
   claimUnpacked(budget, diskBytes);
   const std::size_t dataAt = kHeaderBytes + le16(file, 0x6F);
   if (dataAt > file.size()) throw DiskRefusal("the image is cut short: in its comment");
-  std::string bytes;
-  bytes.reserve(diskBytes);  // claimed above
+  // The sectors in order as the runs fill them; a sector like the one before shares its bytes,
+  // so the blank rest of a floppy costs no memory.
+  std::vector<SectorBytes> sectors;
+  std::string sector;
+  std::uint64_t unpacked = 0;
+  const auto put = [&](std::string_view piece, char fill, std::size_t length) {
+    while (length > 0) {
+      const std::size_t part = std::min<std::size_t>(length, sectorSize - sector.size());
+      if (piece.empty()) {
+        sector.append(part, fill);
+      } else {
+        sector.append(piece.substr(0, part));
+        piece.remove_prefix(part);
+      }
+      length -= part;
+      if (sector.size() == sectorSize) {
+        if (sectors.empty() || *sectors.back() != sector) {
+          sectors.push_back(std::make_shared<const std::string>(sector));
+        } else {
+          sectors.push_back(sectors.back());
+        }
+        sector.clear();
+      }
+    }
+  };
   for (std::size_t at = dataAt; at < file.size();) {
     if (file.size() - at < 2) throw DiskRefusal("the image is cut short: in a run");
     const auto run = static_cast<std::int16_t>(le16(file, at));
     at += 2;
     const std::size_t length = run < 0 ? std::size_t(-run) : std::size_t(run);
-    if (length > diskBytes - bytes.size()) {
+    if (length > diskBytes - unpacked) {
       throw DiskRefusal("it unpacks past the " + std::to_string(diskBytes) + " bytes of its disk");
     }
     const std::size_t stored = run < 0 ? 1 : length;
@@ -59,13 +85,14 @@ SectorImage decodeCopyQm(std::string_view file, DiskBudget& budget) {
       throw DiskRefusal("the image is cut short: in a run");
     }
     if (run < 0) {
-      bytes.append(length, file[at]);
+      put({}, file[at], length);
     } else {
-      bytes.append(file.substr(at, length));
+      put(file.substr(at, length), '\0', length);
     }
+    unpacked += length;
     at += length > 0 ? stored : 0;
   }
-  return SectorImage(cylinders, heads, sectorsPerTrack, sectorSize, std::move(bytes));
+  return SectorImage(cylinders, heads, sectorsPerTrack, sectorSize, std::move(sectors));
 }
 
 }  // namespace brugnafo

@@ -1,7 +1,10 @@
 // The ImageDisk decoder: a text header and comment up to 0x1A, then per track its mode,
 // position, sector numbers (and optional cylinder, head and size maps) and sector records.
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backends/disk/DiskRefusal.h"
@@ -43,6 +46,7 @@ SectorImage decodeImageDisk(std::string_view file, DiskBudget& budget) {
   }
   Cursor in(file, commentEnd + 1);
   std::vector<Sector> sectors;
+  std::map<std::pair<unsigned, std::uint32_t>, SectorBytes> filled;  // by byte and size
   while (!in.atEnd()) {
     const std::string_view track = in.take(5);
     const unsigned mode = byteAt(track, 0), cylinder = byteAt(track, 1);
@@ -95,9 +99,12 @@ SectorImage decodeImageDisk(std::string_view file, DiskBudget& budget) {
         if (type >= 5) {
           sector.held = Sector::Held::Unreadable;
         } else if (repeated) {
-          sector.bytes.assign(sector.size, data[0]);
+          // Sectors of one byte repeated, most of a floppy, share their bytes.
+          SectorBytes& alike = filled[{static_cast<unsigned char>(data[0]), sector.size}];
+          if (!alike) alike = std::make_shared<const std::string>(sector.size, data[0]);
+          sector.bytes = alike;
         } else {
-          sector.bytes.assign(data);
+          sector.bytes = std::make_shared<const std::string>(data);
         }
       }
       sectors.push_back(std::move(sector));

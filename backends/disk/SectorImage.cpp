@@ -39,50 +39,59 @@ SectorImage SectorImage::fromSectors(std::vector<Sector> sectors, DiskBudget& bu
   image.sectorsPerTrack_ = highest - lowest + 1;
   const std::size_t slots = std::size_t{cylinders} * heads * image.sectorsPerTrack_;
   claimUnpacked(budget, std::uint64_t{slots} * image.sectorSize_);
-  image.bytes_.assign(slots * image.sectorSize_, '\0');
-  image.held_.assign(slots, Sector::Held::NotCopied);
+  image.slots_.resize(slots);
   for (Sector& s : sectors) {
     if (s.size != image.sectorSize_ || s.number < lowest) continue;
-    const std::size_t slot =
-        (std::size_t{s.cylinder} * heads + s.head) * image.sectorsPerTrack_ + s.number - lowest;
-    Sector::Held& held = image.held_[slot];
-    if (held == Sector::Held::Data) continue;  // the first readable copy stands
-    if (held == Sector::Held::Unreadable && s.held == Sector::Held::NotCopied) continue;
-    held = s.held;
-    if (s.held == Sector::Held::Data) {
-      image.bytes_.replace(slot * image.sectorSize_, image.sectorSize_, s.bytes);
-    }
+    Slot& slot = image.slots_[(std::size_t{s.cylinder} * heads + s.head) * image.sectorsPerTrack_ +
+                              s.number - lowest];
+    if (slot.held == Sector::Held::Data) continue;  // the first readable copy stands
+    if (slot.held == Sector::Held::Unreadable && s.held == Sector::Held::NotCopied) continue;
+    slot.held = s.held;
+    slot.bytes = s.held == Sector::Held::Data ? std::move(s.bytes) : nullptr;
   }
   return image;
 }
 
 SectorImage::SectorImage(unsigned cylinders, unsigned heads, unsigned sectorsPerTrack,
-                         std::uint32_t sectorSize, std::string known)
-    : heads_(heads),
-      sectorsPerTrack_(sectorsPerTrack),
-      sectorSize_(sectorSize),
-      bytes_(std::move(known)) {
-  const std::size_t slots = std::size_t{cylinders} * heads * sectorsPerTrack;
-  held_.assign(slots, Sector::Held::NotCopied);
-  std::fill_n(held_.begin(), std::min(slots, bytes_.size() / sectorSize), Sector::Held::Data);
-  bytes_.resize(slots * sectorSize, '\0');
+                         std::uint32_t sectorSize, std::vector<SectorBytes> known)
+    : heads_(heads), sectorsPerTrack_(sectorsPerTrack), sectorSize_(sectorSize) {
+  slots_.resize(std::size_t{cylinders} * heads * sectorsPerTrack);
+  for (std::size_t n = 0; n < slots_.size() && n < known.size(); ++n) {
+    slots_[n] = {Sector::Held::Data, std::move(known[n])};
+  }
 }
 
 bool SectorImage::complete() const {
-  return std::all_of(held_.begin(), held_.end(),
-                     [](Sector::Held h) { return h == Sector::Held::Data; });
+  return std::all_of(slots_.begin(), slots_.end(),
+                     [](const Slot& s) { return s.held == Sector::Held::Data; });
+}
+
+std::string SectorImage::rawBytes() const {
+  std::string raw;
+  raw.reserve(size());
+  for (const Slot& slot : slots_) {
+    if (slot.held == Sector::Held::Data) {
+      raw.append(*slot.bytes);
+    } else {
+      raw.append(sectorSize_, '\0');
+    }
+  }
+  return raw;
 }
 
 void SectorImage::read(std::uint64_t offset, std::uint64_t length, std::string& out) {
-  if (offset > bytes_.size() || length > bytes_.size() - offset) {
-    throw DiskRefusal("the image is cut short");
-  }
+  if (offset > size() || length > size() - offset) throw DiskRefusal("the image is cut short");
   if (length == 0) return;
-  for (std::uint64_t slot = offset / sectorSize_; slot <= (offset + length - 1) / sectorSize_;
-       ++slot) {
-    if (held_[slot] != Sector::Held::Data) refuseSlot(slot);
+  const std::uint64_t firstSlot = offset / sectorSize_,
+                      lastSlot = (offset + length - 1) / sectorSize_;
+  for (std::uint64_t n = firstSlot; n <= lastSlot; ++n) {
+    if (slots_[n].held != Sector::Held::Data) refuseSlot(n);
   }
-  out.append(bytes_, offset, length);
+  for (std::uint64_t n = firstSlot; n <= lastSlot; ++n) {
+    const std::uint64_t from = n == firstSlot ? offset % sectorSize_ : 0;
+    const std::uint64_t to = n == lastSlot ? (offset + length - 1) % sectorSize_ + 1 : sectorSize_;
+    out.append(*slots_[n].bytes, from, to - from);
+  }
 }
 
 void SectorImage::refuseSlot(std::size_t slot) const {
@@ -90,7 +99,7 @@ void SectorImage::refuseSlot(std::size_t slot) const {
   const std::string where = "sector " + std::to_string(firstNumber_ + slot % sectorsPerTrack_) +
                             " of cylinder " + std::to_string(track / heads_) + ", head " +
                             std::to_string(track % heads_);
-  if (held_[slot] == Sector::Held::Unreadable) {
+  if (slots_[slot].held == Sector::Held::Unreadable) {
     throw DiskRefusal(where + " is marked unreadable on the image");
   }
   throw DiskRefusal(where + " is not on the image");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,17 +24,21 @@ inline constexpr std::uint32_t kLargestSector = 128u << kLargestSizeCode;
 // refusing the disk past its bound.
 void claimUnpacked(DiskBudget& budget, std::uint64_t bytes);
 
+// The bytes of one or more sectors, shared by the sectors alike (most of a floppy is blank).
+using SectorBytes = std::shared_ptr<const std::string>;
+
 // One sector as the file gives it.
 struct Sector {
   enum class Held { Data, Unreadable, NotCopied };
   unsigned cylinder = 0, head = 0, number = 0;
   std::uint32_t size = 0;
   Held held = Held::Data;
-  std::string bytes;  // `size` bytes when held is Data
+  SectorBytes bytes;  // `size` bytes when held is Data
 };
 
 // A disk whose sectors may be missing or unreadable: reading one of those refuses the disk,
 // saying which sector, so that a file that needs it never reads as zeros. Never written to.
+// Each sector's bytes stay where the decoder put them: nothing is copied until read.
 class SectorImage final : public ImageBytes {
  public:
   // The sectors laid out by the geometry they show: the size of the first track's sectors,
@@ -42,25 +47,30 @@ class SectorImage final : public ImageBytes {
   static SectorImage fromSectors(std::vector<Sector> sectors, DiskBudget& budget);
 
   // A disk of `cylinders` x `heads` x `sectorsPerTrack` sectors of `sectorSize` bytes, of which
-  // `known` gives the first ones in order; the rest are missing.
+  // `known` gives the first ones in order (`sectorSize` bytes each); the rest are missing.
   SectorImage(unsigned cylinders, unsigned heads, unsigned sectorsPerTrack,
-              std::uint32_t sectorSize, std::string known);
+              std::uint32_t sectorSize, std::vector<SectorBytes> known);
 
-  std::uint64_t size() const override { return bytes_.size(); }
+  std::uint64_t size() const override { return std::uint64_t{slots_.size()} * sectorSize_; }
   void read(std::uint64_t offset, std::uint64_t length, std::string& out) override;
 
   // The raw image, missing sectors as zeros, and whether none is missing.
-  const std::string& rawBytes() const { return bytes_; }
+  std::string rawBytes() const;
   bool complete() const;
 
  private:
   SectorImage() = default;
   [[noreturn]] void refuseSlot(std::size_t slot) const;
 
+  // A slot's bytes, or why it has none.
+  struct Slot {
+    Sector::Held held = Sector::Held::NotCopied;
+    SectorBytes bytes;
+  };
+
   unsigned heads_ = 1, sectorsPerTrack_ = 1, firstNumber_ = 1;
   std::uint32_t sectorSize_ = 512;
-  std::string bytes_;
-  std::vector<Sector::Held> held_;  // per sector slot, NotCopied where the file has none
+  std::vector<Slot> slots_;  // in cylinder, head, sector order
 };
 
 }  // namespace brugnafo

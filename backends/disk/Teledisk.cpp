@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,24 +33,25 @@ class Records {
       : after_(after), budget_(budget) {
     if (packed) lzhuf_.emplace(after);
   }
-  // The next `length` bytes.
-  std::string take(std::size_t length) {
+  // The next `length` bytes, until the next call.
+  std::string_view take(std::size_t length) {
     claimUnpacked(budget_, length);
-    std::string out;
     if (lzhuf_) {
-      if (!lzhuf_->unpack(length, out)) cutShort();
-      return out;
+      unpacked_.clear();
+      if (!lzhuf_->unpack(length, unpacked_)) cutShort();
+      return unpacked_;
     }
     if (after_.size() - at_ < length) cutShort();
-    out.assign(after_.substr(at_, length));
+    const std::string_view piece = after_.substr(at_, length);
     at_ += length;
-    return out;
+    return piece;
   }
 
  private:
   std::string_view after_;
   std::size_t at_ = 0;
   std::optional<TelediskLzhuf> lzhuf_;
+  std::string unpacked_;
   DiskBudget& budget_;
 };
 
@@ -71,9 +73,10 @@ void repeat(std::string& out, std::string_view pattern, std::uint64_t times) {
 
 // A sector's bytes from its data block: `encoding` 0 as they are, 1 a pair of bytes repeated,
 // 2 runs of literal bytes or repeated patterns. Past `size` bytes the block is refused.
+template <typename Name>
 std::string sectorBytes(unsigned encoding, std::string_view block, std::uint32_t size,
-                        const std::string& where) {
-  const auto damaged = [&] { return DiskRefusal("the data of " + where + " is damaged"); };
+                        const Name& where) {
+  const auto damaged = [&] { return DiskRefusal("the data of " + where() + " is damaged"); };
   std::string out;
   out.reserve(size);
   if (encoding == 0) {
@@ -101,7 +104,7 @@ std::string sectorBytes(unsigned encoding, std::string_view block, std::uint32_t
       at += piece;
     }
   } else {
-    throw DiskRefusal("the data of " + where + " has an unknown encoding " +
+    throw DiskRefusal("the data of " + where() + " has an unknown encoding " +
                       std::to_string(encoding));
   }
   if (out.size() != size) throw damaged();
@@ -111,20 +114,32 @@ std::string sectorBytes(unsigned encoding, std::string_view block, std::uint32_t
 }  // namespace
 
 std::uint16_t telediskCrc(std::string_view bytes, std::uint16_t crc) {
-  // The CRC's step for each value of its high byte, eight bits at a time.
+  // The CRC's step for each value of its high byte, eight bits at a time (steps[0]), and that
+  // step followed by eight more for a byte of zeros (steps[1]), so that two bytes take two
+  // lookups that do not wait on each other.
   static constexpr auto kSteps = [] {
-    std::array<std::uint16_t, 256> steps{};
+    std::array<std::array<std::uint16_t, 256>, 2> steps{};
     for (unsigned high = 0; high < 256; ++high) {
       unsigned value = high << 8;
       for (int n = 0; n < 8; ++n)
         value = (value & 0x8000) != 0 ? (value << 1) ^ 0xA097 : value << 1;
-      steps[high] = static_cast<std::uint16_t>(value);
+      steps[0][high] = static_cast<std::uint16_t>(value);
+    }
+    for (unsigned high = 0; high < 256; ++high) {
+      const unsigned once = steps[0][high];
+      steps[1][high] = static_cast<std::uint16_t>(((once & 0xFF) << 8) ^ steps[0][once >> 8]);
     }
     return steps;
   }();
-  for (const char c : bytes) {
+  std::size_t at = 0;
+  for (; at + 2 <= bytes.size(); at += 2) {
+    const unsigned first = static_cast<unsigned char>(bytes[at]);
+    const unsigned second = static_cast<unsigned char>(bytes[at + 1]);
+    crc = kSteps[1][(crc >> 8) ^ first] ^ kSteps[0][(crc & 0xFF) ^ second];
+  }
+  if (at < bytes.size()) {
     crc = static_cast<std::uint16_t>(crc << 8) ^
-          kSteps[((crc >> 8) ^ static_cast<unsigned char>(c)) & 0xFF];
+          kSteps[0][((crc >> 8) ^ static_cast<unsigned char>(bytes[at])) & 0xFF];
   }
   return crc;
 }
@@ -142,22 +157,22 @@ SectorImage decodeTeledisk(std::string_view file, DiskBudget& budget) {
   Records records(file.substr(12), packed, budget);
   if ((byteAt(header, 7) & 0x80) != 0) {
     // The comment: its CRC covers its length, its date and its text.
-    const std::string head = records.take(10);
-    const std::string text = records.take(le16(head, 2));
+    const std::string head(records.take(10));
+    const std::string_view text = records.take(le16(head, 2));
     if (telediskCrc(text, telediskCrc(std::string_view(head).substr(2))) != le16(head, 0)) {
       throw DiskRefusal("the CRC of its comment is wrong");
     }
   }
   std::vector<Sector> sectors;
-  std::string lastBytes;
+  SectorBytes last;  // the bytes of the sector before, with their CRC
   std::uint16_t lastCrc = 0;
   for (;;) {
-    const std::string track = records.take(1);
-    const unsigned count = byteAt(track, 0);
+    const unsigned count = byteAt(records.take(1), 0);
     if (count == 0xFF) break;  // the end of the disk
-    const std::string rest = records.take(3);
+    const std::string_view rest = records.take(3);
     const unsigned cylinder = byteAt(rest, 0), head = byteAt(rest, 1) & 0x7F;
-    if ((telediskCrc(track + rest.substr(0, 2)) & 0xFF) != byteAt(rest, 2)) {
+    const char record[3] = {static_cast<char>(count), rest[0], rest[1]};
+    if ((telediskCrc(std::string_view(record, 3)) & 0xFF) != byteAt(rest, 2)) {
       throw DiskRefusal("the CRC of the track record of cylinder " + std::to_string(cylinder) +
                         ", head " + std::to_string(head) + " is wrong");
     }
@@ -166,32 +181,33 @@ SectorImage decodeTeledisk(std::string_view file, DiskBudget& budget) {
                         std::to_string(cylinder) + ", head " + std::to_string(head));
     }
     for (unsigned n = 0; n < count; ++n) {
-      const std::string id = records.take(6);
+      const std::string_view id = records.take(6);
       Sector sector;
       sector.cylinder = cylinder, sector.head = head, sector.number = byteAt(id, 2);
-      const std::string where = sectorName(sector.number, cylinder, head);
-      const unsigned sizeCode = byteAt(id, 3), flags = byteAt(id, 4);
+      const unsigned sizeCode = byteAt(id, 3), flags = byteAt(id, 4), crc = byteAt(id, 5);
+      const auto where = [&] { return sectorName(sector.number, cylinder, head); };
       if (sizeCode > kLargestSizeCode) {
-        throw DiskRefusal("the size code of " + where + " is past 6: " + std::to_string(sizeCode));
+        throw DiskRefusal("the size code of " + where() +
+                          " is past 6: " + std::to_string(sizeCode));
       }
       sector.size = 128u << sizeCode;
       if ((flags & 0x30) != 0) {
         // Left out as unused by DOS (0x10), or found with no data on the disk (0x20).
         sector.held = (flags & 0x10) != 0 ? Sector::Held::NotCopied : Sector::Held::Unreadable;
       } else {
-        const std::string length = records.take(2);
-        if (le16(length, 0) == 0) throw DiskRefusal("the data of " + where + " is damaged");
-        const std::string block = records.take(le16(length, 0));
-        sector.bytes =
-            sectorBytes(byteAt(block, 0), std::string_view(block).substr(1), sector.size, where);
-        // Most of a floppy is sectors alike (blank ones): a sector like the one before it has
-        // its CRC, and comparing costs far less than the CRC.
-        if (sector.bytes != lastBytes) lastBytes = sector.bytes, lastCrc = telediskCrc(lastBytes);
-        if ((lastCrc & 0xFF) != byteAt(id, 5)) {
-          throw DiskRefusal("the CRC of " + where + " is wrong");
+        const unsigned length = le16(records.take(2), 0);
+        if (length == 0) throw DiskRefusal("the data of " + where() + " is damaged");
+        const std::string_view block = records.take(length);
+        std::string bytes = sectorBytes(byteAt(block, 0), block.substr(1), sector.size, where);
+        // Most of a floppy is sectors alike (blank ones): a sector like the one before shares
+        // its bytes and its CRC, and comparing costs far less than the CRC.
+        if (!last || *last != bytes) {
+          lastCrc = telediskCrc(bytes);
+          last = std::make_shared<const std::string>(std::move(bytes));
         }
-        // A sector whose data the disk gave with a CRC error (0x02) is not trusted.
-        if ((flags & 0x02) != 0) sector.held = Sector::Held::Unreadable, sector.bytes.clear();
+        if ((lastCrc & 0xFF) != crc) throw DiskRefusal("the CRC of " + where() + " is wrong");
+        sector.bytes = last;
+        if ((flags & 0x02) != 0) sector.held = Sector::Held::Unreadable, sector.bytes = nullptr;
       }
       sectors.push_back(std::move(sector));
     }

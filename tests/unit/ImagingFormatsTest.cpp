@@ -86,9 +86,10 @@ TEST_P(ImagingOracleTest, DecodesAsDsktransDoesAndHoldsTheFolder) {
   const SectorImage sectors = decodeImagingFormat(c.variant.kind, image);
   EXPECT_TRUE(sectors.complete());
   const std::string theirs = testing::dsktransRaw(image, c.variant.dsktransType);
-  EXPECT_EQ(sectors.rawBytes().size(), theirs.size());
-  EXPECT_TRUE(sectors.rawBytes() == theirs) << "differs from what dsktrans decodes";
-  EXPECT_TRUE(sectors.rawBytes() == raw) << "differs from the image it was made from";
+  const std::string ours = sectors.rawBytes();
+  EXPECT_EQ(ours.size(), theirs.size());
+  EXPECT_TRUE(ours == theirs) << "differs from what dsktrans decodes";
+  EXPECT_TRUE(ours == raw) << "differs from the image it was made from";
   EXPECT_EQ(asMap(readFloppyImage(image)), testing::filesOf(kSampleDisks / c.edition));
 }
 

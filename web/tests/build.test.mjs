@@ -160,7 +160,7 @@ test('a text missing from the disk, or empty, gets a page in the reader\'s own w
   }
 });
 
-test('a floppy image or an archive is unpacked into the folder the site is built from', () => {
+test('a floppy image of any kind or an archive is unpacked into the folder the site is built from', () => {
   const tool = join(dirname(siteDir), 'native', 'brugnafo-site-data');
   const disk = diskCopy('issue10', (dir) => {
     writeFileSync(join(dir, 'LETTERE'), 'UNA LETTERA DEL CURATORE\r\nsul dischetto originale\r\n', 'latin1');
@@ -172,7 +172,13 @@ test('a floppy image or an archive is unpacked into the folder the site is built
     execFileSync('mcopy', ['-i', image, ...readdirSync(disk.dir).map((name) => join(disk.dir, name)), '::/'], { stdio: 'pipe' });
     const archive = join(work, 'numero10.zip');
     execFileSync('zip', ['-qr', archive, '.'], { cwd: disk.dir });
-    for (const [kind, path] of [['image', image], ['archive', archive]]) {
+    // The imaging formats of preservation archives, written from the image by libdsk's dsktrans.
+    const imaging = [['teledisk', 'tele', 'numero10.td0'], ['imagedisk', 'imd', 'numero10.imd'],
+      ['copyqm', 'copyqm', 'numero10.cqm']].map(([kind, type, name]) => {
+      execFileSync('dsktrans', ['-format', 'pcw1440', '-otype', type, image, join(work, name)], { stdio: 'pipe' });
+      return [kind, join(work, name)];
+    });
+    for (const [kind, path] of [['image', image], ['archive', archive], ...imaging]) {
       const out = join(work, kind);
       execFileSync(tool, ['--unpack', path, '--out', out], { stdio: 'pipe' });
       assert.deepEqual(readdirSync(out).sort(), readdirSync(disk.dir).sort(), kind);
