@@ -87,6 +87,12 @@ if $ci; then
     "$root/tools/test-sanitized"
   group "fuzzing" env BRUGNAFO_FUZZ_BUILD_DIR="${BRUGNAFO_FUZZ_BUILD_DIR:-$root/build-fuzz}" \
     "$root/tools/fuzz-short" "${BRUGNAFO_FUZZ_SECONDS:-60}"
+  # The README's two commands on a bare Debian 12 (debootstrap, chroot and mounts: root only).
+  if [ "$(id -u)" -eq 0 ]; then
+    group "fresh system" "$root/tools/check-fresh-system"
+  else
+    not_run "fresh system" "it makes a Debian system with debootstrap, which needs root"
+  fi
 fi
 # ---- end of the CI-only steps ----------------------------------------------------------------
 

@@ -51,6 +51,11 @@ class SectorImage final : public ImageBytes {
   SectorImage(unsigned cylinders, unsigned heads, unsigned sectorsPerTrack,
               std::uint32_t sectorSize, std::vector<SectorBytes> known);
 
+  // Adds the cylinders that the boot sector's BPB counts beyond the last one the file has, as
+  // missing: a copy that left out the unused end of a disk opens, and only a read of what it
+  // left out refuses it.
+  void extendToBootSector(DiskBudget& budget);
+
   std::uint64_t size() const override { return std::uint64_t{slots_.size()} * sectorSize_; }
   void read(std::uint64_t offset, std::uint64_t length, std::string& out) override;
 

@@ -152,7 +152,8 @@ SectorImage decodeTeledisk(std::string_view file, DiskBudget& budget) {
   }
   const bool packed = header[0] == 't';
   if (packed && byteAt(header, 4) < 20) {
-    throw DiskRefusal("it is packed as Teledisk before 2.0 packed, which is not read");
+    throw DiskRefusal(
+        "it is packed with the compression of Teledisk before 2.0, which is not read");
   }
   Records records(file.substr(12), packed, budget);
   if ((byteAt(header, 7) & 0x80) != 0) {

@@ -32,12 +32,8 @@ timespec toTimespec(double seconds) {
   return ts;
 }
 
-// Waits until `fd` takes output again; false when it never will.
-bool waitWritable(int fd) noexcept {
-  pollfd p{fd, POLLOUT, 0};
-  const int n = poll(&p, 1, 1000);
-  return n > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
-}
+constexpr int kSilentTerminalMilliseconds =
+    1000;  // a terminal that takes nothing for so long is gone
 
 }  // namespace
 
@@ -280,23 +276,11 @@ void TerminalHost::writeOut(const std::string& bytes) {
   if (!writeQuietly(bytes)) lost_ = true;
 }
 
+// Frames go out with the descriptor as the terminal has it (blocking, normally: output stopped
+// with Ctrl-S holds the program, as it should); a non-blocking one that takes nothing for a
+// second is a terminal gone.
 bool TerminalHost::writeQuietly(const std::string& bytes) noexcept {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = write(outputFd_, data, left);
-    if (n > 0) {
-      data += n;
-      left -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      if (!waitWritable(outputFd_)) return false;
-    } else {
-      return false;
-    }
-  }
-  return true;
+  return writeAll(outputFd_, bytes.data(), bytes.size(), kSilentTerminalMilliseconds, 0);
 }
 
 namespace {

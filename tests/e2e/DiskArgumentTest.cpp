@@ -478,6 +478,14 @@ const Hostile kHostile[] = {
      },
      "cannot read the Teledisk image 'PATH': it unpacks to more than 64 MiB, more than any disk "
      "holds"},
+    {"ZipOfADamagedTeledisk", "crc.zip",
+     [](const std::string& image, const std::string&) {
+       std::string td = fixtures::dsktransFrom(image, "tele");
+       td[30] = static_cast<char>(td[30] ^ 0x20);
+       return fixtures::storedZip("DISCO.TD0", td);
+     },
+     "cannot read the archive 'PATH': its Teledisk image 'DISCO.TD0': the CRC of sector 1 of "
+     "cylinder 0, head 0 is wrong"},
     {"ImageDiskCut", "cut.imd",
      [](const std::string& image, const std::string&) {
        const std::string imd = fixtures::dsktransFrom(image, "imd");
@@ -487,13 +495,14 @@ const Hostile kHostile[] = {
      "its end"},
     {"ImageDiskTrackPastTheEnd", "end.imd",
      [](const std::string& image, const std::string&) {
-       return fixtures::imageDiskOf(image, "", false, 1) + std::string("\3\310\0\1\2\1\2\0", 8);
+       return fixtures::imageDiskOf(image, "", false, 1, false) +
+              std::string("\3\310\0\1\2\1\2\0", 8);
      },
      "cannot read the ImageDisk image 'PATH': a track record lies past the end of any floppy: "
      "cylinder 200, head 0"},
     {"ImageDiskSizeCodePastSix", "code.imd",
      [](const std::string& image, const std::string&) {
-       std::string imd = fixtures::imageDiskOf(image, "", false, 1);
+       std::string imd = fixtures::imageDiskOf(image, "", false, 1, false);
        imd[imd.find('\x1A') + 5] = '\7';  // the first track's size code
        return imd;
      },
@@ -501,12 +510,12 @@ const Hostile kHostile[] = {
      "6: 7"},
     {"ImageDiskUnreadableSector", "bad.imd",
      [](const std::string& image, const std::string&) {
-       return fixtures::imageDiskOf(image, "", false, 1, sectorOfFile(image, "LETTERE", 5));
+       return fixtures::imageDiskOf(image, "", false, 1, false, sectorOfFile(image, "LETTERE", 5));
      },
      "cannot read the ImageDisk image 'PATH': sector SECTOR is marked unreadable on the image"},
     {"ImageDiskMissingSector", "hole.imd",
      [](const std::string& image, const std::string&) {
-       return fixtures::imageDiskOf(image, "", false, 1, sectorOfFile(image, "LETTERE", 0));
+       return fixtures::imageDiskOf(image, "", false, 1, false, sectorOfFile(image, "LETTERE", 0));
      },
      "cannot read the ImageDisk image 'PATH': sector SECTOR is not on the image"},
     {"CopyQmBadChecksum", "sum.cqm",
@@ -609,13 +618,13 @@ TEST(DiskBoundsTest, AFileTooLargeAndAPipeAreRefusedAtOnce) {
 }
 
 // A good disk that the memory given to the reader cannot hold is refused as any other, never
-// ended with an abort: 48 MB of random files in a stored zip, read in 120 MB of address space.
+// ended with an abort: 56 MB of random files in a stored zip, read in 120 MB of address space.
 TEST(DiskBoundsTest, NoMemoryForAGoodDiskIsARefusal) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space";
   ScratchDirectory dir;
   const fs::path files = dir.path() / "casuali";
   fs::create_directories(files);
-  for (int n = 0; n < 12; ++n) {
+  for (int n = 0; n < 14; ++n) {
     fixtures::runTool({"dd", "if=/dev/urandom", "of=F" + std::to_string(n), "bs=1M", "count=4"},
                       files);
   }

@@ -85,19 +85,26 @@ inline std::string sectorOf(const std::string& raw, const FloppyGeometry& g, uns
   return raw.substr(((cylinder * g.heads + head) * g.sectors + number - 1) * 512, 512);
 }
 
-// An ImageDisk file of `raw`: its comment, then a record a track, a sector of one repeated
-// byte kept as that byte; `type` may change one sector's record type (0 no data, 5 data error).
+// An ImageDisk file of `raw`: its comment, then a record a track (with the maps of its sectors'
+// cylinders and heads where `maps`), a sector of one repeated byte kept as that byte; `change`
+// may give one sector another record type (0 no data, 5 data error).
 struct ImageDiskChange {
   unsigned cylinder = 0, head = 0, number = 0, type = 1;
 };
 inline std::string imageDiskOf(const std::string& raw, const std::string& comment, bool backwards,
-                               unsigned interleave, const ImageDiskChange& change = {}) {
+                               unsigned interleave, bool maps, const ImageDiskChange& change = {}) {
   const FloppyGeometry g = geometryOf(raw);
   std::string out = "IMD 1.18: 03/01/2027 10:00:00\r\n" + comment + "\x1A";
   for (const TrackOfSectors& t : tracksOf(g, backwards, interleave)) {
-    out += {g.sectors == 18 ? '\3' : '\5', static_cast<char>(t.cylinder), static_cast<char>(t.head),
+    const char head = static_cast<char>(t.head | (maps ? 0xC0 : 0));
+    out += {g.sectors == 18 ? '\3' : '\5', static_cast<char>(t.cylinder), head,
             static_cast<char>(t.numbers.size()), '\2'};
     for (const unsigned n : t.numbers) out += static_cast<char>(n);
+    if (maps) {
+      // The cylinder and head each sector's ID gives: here those of its track.
+      out += std::string(t.numbers.size(), static_cast<char>(t.cylinder));
+      out += std::string(t.numbers.size(), static_cast<char>(t.head));
+    }
     for (const unsigned n : t.numbers) {
       const std::string data = sectorOf(raw, g, t.cylinder, t.head, n);
       const bool changed =
@@ -135,14 +142,16 @@ inline std::string telediskSector(unsigned cylinder, unsigned head, unsigned num
 }
 
 // A plain ("TD") Teledisk file of `raw`, its tracks and sectors in the order asked; `extra`
-// goes in before the end of the disk (a track record more).
+// goes in before the end of the disk (a track record more); with `cylinders` only the tracks
+// of the first that many cylinders, as a copy that leaves out the unused end of a disk.
 inline std::string telediskOf(const std::string& raw, bool backwards, unsigned interleave,
-                              const std::string& extra = "") {
+                              const std::string& extra = "", unsigned cylinders = 0) {
   const FloppyGeometry g = geometryOf(raw);
   std::string header = std::string("TD\0\x2A\x15\x02\x04\x00\x00", 9) + static_cast<char>(g.heads);
   const std::uint16_t crc = telediskCrc(header);
   std::string out = header + le16(crc);
   for (const TrackOfSectors& t : tracksOf(g, backwards, interleave)) {
+    if (cylinders != 0 && t.cylinder >= cylinders) continue;
     out += telediskTrack(static_cast<unsigned>(t.numbers.size()), t.cylinder, t.head);
     for (const unsigned n : t.numbers) {
       out += telediskSector(t.cylinder, t.head, n, sectorOf(raw, g, t.cylinder, t.head, n));

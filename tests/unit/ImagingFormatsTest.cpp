@@ -51,8 +51,8 @@ const Variant kVariants[] = {
      [](auto& raw) { return testing::dsktransFrom(raw, "imd"); }},
     {"ImageDiskWithAComment", DiskKind::ImageDisk, "imd",
      [](auto& raw) { return testing::dsktransFrom(raw, "imd", "Copia di prova"); }},
-    {"ImageDiskOutOfOrder", DiskKind::ImageDisk, "imd",
-     [](auto& raw) { return testing::imageDiskOf(raw, "Dischetto di prova\r\n", true, 3); }},
+    {"ImageDiskOutOfOrderWithMaps", DiskKind::ImageDisk, "imd",
+     [](auto& raw) { return testing::imageDiskOf(raw, "Dischetto di prova\r\n", true, 3, true); }},
     {"CopyQmByDsktrans", DiskKind::CopyQm, "copyqm",
      [](auto& raw) { return testing::dsktransFrom(raw, "copyqm"); }},
 };
@@ -133,8 +133,8 @@ TEST(SectorImageTest, AMissingOrUnreadableSectorRefusesOnlyTheReadsThatNeedIt) {
   const std::uint64_t at = ((3 * 2 + 1) * 9 + 3) * 512;
   for (const auto& c : cases) {
     testing::ImageDiskChange change{3, 1, 4, c.type};
-    SectorImage sectors =
-        decodeImagingFormat(DiskKind::ImageDisk, testing::imageDiskOf(raw, "", false, 1, change));
+    SectorImage sectors = decodeImagingFormat(
+        DiskKind::ImageDisk, testing::imageDiskOf(raw, "", false, 1, false, change));
     EXPECT_FALSE(sectors.complete());
     std::string out;
     sectors.read(at - 512, 512, out);
@@ -148,6 +148,27 @@ TEST(SectorImageTest, AMissingOrUnreadableSectorRefusesOnlyTheReadsThatNeedIt) {
         EXPECT_STREQ(refusal.what(), c.complaint);
       }
     }
+  }
+}
+
+// A copy that leaves out the end of the disk, which no file uses: the disk has the size its
+// boot sector gives, opens, and refuses only a read of what was left out.
+TEST(SectorImageTest, ACopyWithoutTheUnusedEndOpensAsTheFolder) {
+  ScratchDirectory dir;
+  const std::string raw = testing::fileBytes(
+      testing::makeFatImage(dir.path() / "disk.img", kSampleDisks / "issue8", 720));
+  const std::string image = testing::telediskOf(raw, false, 1, "", 20);
+  SectorImage sectors = decodeImagingFormat(DiskKind::Teledisk, image);
+  EXPECT_EQ(sectors.size(), raw.size());
+  EXPECT_EQ(asMap(readFloppyImage(image)), testing::filesOf(kSampleDisks / "issue8"));
+  std::string out;
+  sectors.read(20 * 18 * 512 - 512, 512, out);
+  EXPECT_TRUE(out == raw.substr(20 * 18 * 512 - 512, 512));
+  try {
+    sectors.read(20 * 18 * 512, 512, out);
+    ADD_FAILURE() << "a sector left out was read";
+  } catch (const DiskRefusal& refusal) {
+    EXPECT_STREQ(refusal.what(), "sector 1 of cylinder 20, head 0 is not on the image");
   }
 }
 
