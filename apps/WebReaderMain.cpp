@@ -54,8 +54,8 @@ void webReaderMain(const Edition& edition, const OtherEdition& other, TextPrinti
     if (port) port->onPause([&console] { console.flush(); });
     const RunEnd end = runReader(
         edition, console, [&host] { return folderDisk(host.diskDirectory()); }, printing,
-        [&host](const ProgramState& state) { host.follow(&state.currentFile); });
-    host.follow(nullptr);
+        [&host](const ProgramState& state) { host.follow(&state.currentFile, &state.place); });
+    host.follow(nullptr, nullptr);
     if (port) port->onPause(nullptr);
     // A new start asked for in the middle of a run begins at once.
     if (end.way == RunEnd::Way::Restart) continue;

@@ -18,6 +18,13 @@ void claimUnpacked(DiskBudget& budget, std::uint64_t bytes) {
   budget.claimBytes(bytes);
 }
 
+void checkSectorRecords(std::size_t records) {
+  if (records >= kMostSectorRecords) {
+    throw DiskRefusal("it holds more than " + std::to_string(kMostSectorRecords) +
+                      " sector records, more than any floppy has sectors");
+  }
+}
+
 SectorImage SectorImage::fromSectors(std::vector<Sector> sectors, DiskBudget& budget) {
   if (sectors.empty()) throw DiskRefusal("it holds no sectors");
   // The boot sector's track tells the sector size: the first sector of the lowest track.

@@ -210,6 +210,7 @@ SectorImage decodeTeledisk(std::string_view file, DiskBudget& budget) {
         sector.bytes = last;
         if ((flags & 0x02) != 0) sector.held = Sector::Held::Unreadable, sector.bytes = nullptr;
       }
+      checkSectorRecords(sectors.size());
       sectors.push_back(std::move(sector));
     }
   }

@@ -56,9 +56,9 @@ mergeInto(LibraryManager.library, {
   brugnafo_web_restart_asked: function () {
     return Module.brugnafoPage.restartAsked() ? 1 : 0;
   },
-  brugnafo_web_present: function (cells, rows, file) {
+  brugnafo_web_present: function (cells, rows, file, screen, entry, topLine) {
     Module.brugnafoPage.present(HEAPU8.subarray(cells, cells + 4000), UTF8ToString(rows),
-                                UTF8ToString(file));
+                                UTF8ToString(file), { screen: screen, entry: entry, top: topLine });
   },
   brugnafo_web_tone: function (hz, seconds) {
     Module.brugnafoPage.tone(hz, seconds);

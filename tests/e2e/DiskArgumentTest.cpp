@@ -304,14 +304,14 @@ unsigned firstCluster(const std::string& image, const std::string& name) {
 }
 
 // The sector that holds the first cluster of `name`, changed to record type `type`.
-fixtures::ImageDiskChange sectorOfFile(const std::string& image, const std::string& name,
-                                       unsigned type) {
+fixtures::SectorChange sectorOfFile(const std::string& image, const std::string& name,
+                                    unsigned type) {
   const unsigned lba = 33 + firstCluster(image, name) - 2;  // a sector a cluster after the root
   return {lba / 36, lba / 18 % 2, lba % 18 + 1, type};
 }
 
 // How the sector of sectorOfFile is named in a complaint.
-std::string sectorNamed(const fixtures::ImageDiskChange& c) {
+std::string sectorNamed(const fixtures::SectorChange& c) {
   return std::to_string(c.number) + " of cylinder " + std::to_string(c.cylinder) + ", head " +
          std::to_string(c.head);
 }
@@ -444,6 +444,12 @@ const Hostile kHostile[] = {
        return td.substr(0, td.size() / 2);
      },
      "cannot read the Teledisk image 'PATH': the image is cut short"},
+    {"PackedTelediskCut", "cut-packed.td0",
+     [](const std::string& image, const std::string&) {
+       const std::string td = fixtures::packedTeledisk(fixtures::dsktransFrom(image, "tele"));
+       return td.substr(0, td.size() / 2);
+     },
+     "cannot read the Teledisk image 'PATH': the image is cut short"},
     {"TelediskBadCrc", "crc.td0",
      [](const std::string& image, const std::string&) {
        std::string td = fixtures::dsktransFrom(image, "tele");
@@ -471,10 +477,7 @@ const Hostile kHostile[] = {
      "past 6: 7"},
     {"PackedTelediskBomb", "bomb.td0",
      [](const std::string&, const std::string&) {
-       std::string track = fixtures::telediskTrack(7, 0, 0);
-       for (unsigned n = 1; n <= 7; ++n)
-         track += fixtures::telediskSector(0, 0, n, std::string(512, '\xF6'));
-       return fixtures::packedTelediskRepeating(track, (std::size_t{65} << 20) / track.size());
+       return fixtures::packedTelediskFlood((std::size_t{65} << 20) / 8192);
      },
      "cannot read the Teledisk image 'PATH': it unpacks to more than 64 MiB, more than any disk "
      "holds"},
@@ -500,6 +503,18 @@ const Hostile kHostile[] = {
      },
      "cannot read the ImageDisk image 'PATH': a track record lies past the end of any floppy: "
      "cylinder 200, head 0"},
+    {"ImageDiskFloodOfSectorRecords", "flood.imd",
+     [](const std::string& image, const std::string&) {
+       // Track records of 255 sectors with no data, over and over: two bytes a sector.
+       std::string track("\3\0\0\377\2", 5);
+       for (unsigned n = 0; n < 255; ++n) track += static_cast<char>(n + 1);
+       track += std::string(255, '\0');
+       std::string imd = fixtures::imageDiskOf(image, "", false, 1, false);
+       for (int n = 0; n < 201; ++n) imd += track;
+       return imd;
+     },
+     "cannot read the ImageDisk image 'PATH': it holds more than 51200 sector records, more than "
+     "any floppy has sectors"},
     {"ImageDiskSizeCodePastSix", "code.imd",
      [](const std::string& image, const std::string&) {
        std::string imd = fixtures::imageDiskOf(image, "", false, 1, false);
