@@ -3,6 +3,7 @@
 #include "apps/ReaderMain.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -58,6 +59,10 @@ std::string afterRunNote(const std::string& program, const RunEnd& end) {
 }
 
 int readerMain(const Edition& edition, int argc, char** argv, TextPrinting* printing) {
+  // A text's blocks (its bytes, its line offsets) are mapped on their own and go back to the
+  // system when the text is left. glibc would raise this threshold after the first big block
+  // freed, so that the next text's offsets grow in the heap and stay resident after it.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   std::unique_ptr<Disk> disk;  // opened and checked before the terminal is touched
   if (const int status = answerCommandLine(line, edition.name, printing != nullptr,

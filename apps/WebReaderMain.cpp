@@ -3,13 +3,12 @@
 #include "apps/WebReaderMain.h"
 
 #include <emscripten.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <exception>
 #include <string_view>
 
-#include "backends/disk/FloppyImage.h"
+#include "apps/WebDiskChoice.h"
 #include "backends/disk/FolderDisk.h"
 #include "backends/web/WebBridge.h"
 #include "backends/web/WebHost.h"
@@ -42,37 +41,12 @@ void handContents(const Edition& edition, const OtherEdition& other) {
 
 }  // namespace
 
-// Reads a floppy image the page was given, raw or in an imaging format: the files of the folder
-// that holds the magazine go into `folder` of the in-memory file system, and their count is
-// returned; a refused image gives -1 and what is wrong in `error`. Called by the page while the
-// program waits.
-extern "C" EMSCRIPTEN_KEEPALIVE int brugnafo_web_read_image(const char* image, std::size_t length,
-                                                            const char* folder, char* error,
-                                                            std::size_t errorSize) {
-  try {
-    const DiskFiles files = readFloppyImage(std::string_view(image, length));
-    ::mkdir(folder, 0700);
-    int count = 0;
-    for (const DiskFile& file : files) {
-      const std::string path = std::string(folder) + '/' + cp437ToUtf8(file.name);
-      std::FILE* out = std::fopen(path.c_str(), "wb");
-      if (!out) continue;
-      const bool written =
-          std::fwrite(file.bytes.data(), 1, file.bytes.size(), out) == file.bytes.size();
-      if (std::fclose(out) == 0 && written) ++count;
-    }
-    return count;
-  } catch (const std::exception& e) {
-    std::snprintf(error, errorSize, "%s", e.what());
-    return -1;
-  }
-}
-
 void webReaderMain(const Edition& edition, const OtherEdition& other, TextPrinting* printing,
                    WebPrinterPort* port) {
   WebHost host;
   WebSound sound;
   handContents(edition, other);
+  setDiskChoiceEditions(edition, other);
   for (;;) {
     // Each start is a fresh run: new screen and state over the disk the page names.
     host.beginRun();
@@ -80,8 +54,8 @@ void webReaderMain(const Edition& edition, const OtherEdition& other, TextPrinti
     if (port) port->onPause([&console] { console.flush(); });
     const RunEnd end = runReader(
         edition, console, [&host] { return folderDisk(host.diskDirectory()); }, printing,
-        [&host](const ProgramState& state) { host.follow(&state.currentFile); });
-    host.follow(nullptr);
+        [&host](const ProgramState& state) { host.follow(&state.currentFile, &state.place); });
+    host.follow(nullptr, nullptr);
     if (port) port->onPause(nullptr);
     // A new start asked for in the middle of a run begins at once.
     if (end.way == RunEnd::Way::Restart) continue;

@@ -22,6 +22,7 @@ int checkImagingFormat(const std::uint8_t* data, std::size_t size, Decode decode
   DiskBudget budget;
   try {
     SectorImage sectors = decode(file, budget);
+    sectors.extendToBootSector(budget);
     if (sectors.size() != sectors.rawBytes().size() || sectors.size() > kLargestDisk) std::abort();
     std::string whole;
     try {

@@ -47,6 +47,8 @@ class Console {
 
   // Shows the screen now, for a step that keeps the program busy for a while.
   void flush();
+  // The host's clock, in seconds (the one that times tones, the bell and key waits).
+  double now() { return host_.now(); }
   // Gives the screen to the host for the last time, at the end of the run.
   void finish() noexcept;
 

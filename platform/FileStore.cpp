@@ -49,6 +49,12 @@ std::string FileStore::lookUp(const std::string& name, const char* operation) {
   return first != nullptr ? *first : name;
 }
 
+std::optional<std::string> FileStore::find(const std::string& name) {
+  const std::string found = lookUp(name, "find");
+  if (!disk_->has(found)) return std::nullopt;
+  return found;
+}
+
 std::int32_t FileStore::probeLength(const std::string& name) {
   closeFile();
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());

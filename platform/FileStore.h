@@ -47,6 +47,10 @@ class FileStore {
   std::string readText(const std::string& name,
                        std::uint64_t most = std::numeric_limits<std::uint64_t>::max());
 
+  // The name on the disk that `name` finds as every operation above does; none when the disk
+  // has nothing of that name (the probe would create it).
+  std::optional<std::string> find(const std::string& name);
+
   static constexpr std::size_t kLongestLine = LineScanner::kLongestLine;
 
  private:

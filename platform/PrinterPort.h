@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace brugnafo {
 
@@ -26,6 +28,15 @@ class PrinterPort {
   // A device prints every byte as it takes it and has nothing to do at either.
   virtual int finishJob() { return 0; }
   virtual void cancelJob() noexcept {}
+
+  // A port that gathers bytes before it writes them (a file, a pipe): how many of the bytes it
+  // took have not reached the printer yet. After a fault they still wait, in order, until
+  // dropWaiting() lets them go, for the caller to offer them again from the fault on. A port
+  // that passes each byte on as it takes it has none.
+  virtual std::size_t bytesWaiting() const noexcept { return 0; }
+  virtual void dropWaiting() noexcept {}
+  // The name under which the next jobs are listed (a print service's queue shows it).
+  virtual void nameJob(const std::string& /*name*/) {}
 };
 
 }  // namespace brugnafo

@@ -75,6 +75,7 @@ std::string upperCased(std::string key) {
 }  // namespace
 
 void drawContentsMenu(ProgramState& state) {
+  state.place.screen = ScreenPlace::Screen::Menu;
   state.console.setColour(0, 9);
   state.console.clearScreen();
   state.console.setColour(7, 9);
@@ -92,6 +93,7 @@ void runContentsMenu(ProgramState& state) {
     if (compareKeyTexts(upper, "A") < 0 || compareKeyTexts(upper, "V") > 0) continue;
     const int entry = static_cast<unsigned char>(upper[0]) - 64;
     state.currentFile = state.contents.fileNames[entry];
+    state.place.entry = entry;
     return;
   }
 }

@@ -37,6 +37,7 @@ void startUp(ProgramState& state) {
   showTitleScreen(state);
   state.console.waitForKey();
   state.currentFile = state.contents.fileNames[kOpeningEntry];
+  state.place.entry = kOpeningEntry;
 }
 
 void clearLineTable(ProgramState& state) {

@@ -51,6 +51,7 @@ int colourNumber(float slotValue) {
 }
 
 void showTitleScreen(ProgramState& state) {
+  state.place.screen = ScreenPlace::Screen::Title;
   const auto& steps = state.edition.titleSteps;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const bool startsGroup = i == 0 || steps[i].slot != steps[i - 1].slot;

@@ -8,6 +8,7 @@
 
 #include "platform/Console.h"
 #include "platform/FileStore.h"
+#include "platform/ScreenPlace.h"
 #include "state/Edition.h"
 #include "state/LineTable.h"
 #include "state/TextPrinting.h"
@@ -36,6 +37,7 @@ struct ProgramState {
   ColourSlots colourSlots{};
   LineTable lineTable;  // lineCount is lineTable.lineCount()
   std::string currentFile;
+  ScreenPlace place;
 };
 
 }  // namespace brugnafo

@@ -18,6 +18,7 @@ constexpr int kAlarmRepeats = 6;
 
 void showMissingFileNotice(ProgramState& state, std::string name) {
   Console& console = state.console;
+  state.place.screen = ScreenPlace::Screen::Notice;
   if (name.empty()) {
     state.currentFile = Cp437Text(" Il mio nome è NESSUNO ").str();
     name = state.currentFile;

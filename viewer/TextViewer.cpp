@@ -63,6 +63,8 @@ void TextViewer::drawPage() {
   console.setColour(7, 0);
   scrollOffset_ = 0;
   statusReach_ = 0;
+  state_.place.screen = ScreenPlace::Screen::Viewer;
+  state_.place.topLine = 1;
 }
 
 // Back to the top from a window a few lines down: the lines still in view move down by as many
@@ -115,6 +117,7 @@ void TextViewer::scrollOneLine(BandDirection direction) {
     console.moveCursor(20, 1);
     console.putTextField(state_.lineTable.slot(scrollOffset_ + kWindowRows));
   }
+  state_.place.topLine = scrollOffset_ + 1;
   console.putLine("");
 }
 

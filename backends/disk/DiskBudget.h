@@ -37,6 +37,11 @@ static_assert(kDiskBounds.fileBytes + kDiskBounds.pathBytes + kDiskBounds.entrie
                   std::uint64_t{128} << 20,
               "a disk's files, paths and entries come to at most half of 256 MB");
 
+// An archive is unpacked, past kRatioFloor bytes, only while its files come to at most
+// kMostUnpackedPerPacked times the archive's size: no magazine packs so well, a bomb does.
+inline constexpr std::uint64_t kRatioFloor = std::uint64_t{4} << 20;
+inline constexpr std::uint64_t kMostUnpackedPerPacked = 100;
+
 // What one disk has made the reader hold so far, against the bounds. Use one per disk read:
 //
 //   DiskBudget budget;

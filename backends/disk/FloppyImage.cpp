@@ -25,7 +25,9 @@ std::string imageKindName(DiskKind kind) {
   }
 }
 
-SectorImage decodeImagingFormat(DiskKind kind, std::string_view file, DiskBudget& budget) {
+namespace {
+
+SectorImage decoded(DiskKind kind, std::string_view file, DiskBudget& budget) {
   switch (kind) {
     case DiskKind::Teledisk:
       return decodeTeledisk(file, budget);
@@ -36,6 +38,14 @@ SectorImage decodeImagingFormat(DiskKind kind, std::string_view file, DiskBudget
     default:
       throw DiskRefusal("it is not in an imaging format");
   }
+}
+
+}  // namespace
+
+SectorImage decodeImagingFormat(DiskKind kind, std::string_view file, DiskBudget& budget) {
+  SectorImage sectors = decoded(kind, file, budget);
+  sectors.extendToBootSector(budget);
+  return sectors;
 }
 
 SectorImage decodeImagingFormat(DiskKind kind, std::string_view file) {

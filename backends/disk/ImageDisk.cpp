@@ -107,6 +107,7 @@ SectorImage decodeImageDisk(std::string_view file, DiskBudget& budget) {
           sector.bytes = std::make_shared<const std::string>(data);
         }
       }
+      checkSectorRecords(sectors.size());
       sectors.push_back(std::move(sector));
     }
   }

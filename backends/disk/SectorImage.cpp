@@ -18,6 +18,13 @@ void claimUnpacked(DiskBudget& budget, std::uint64_t bytes) {
   budget.claimBytes(bytes);
 }
 
+void checkSectorRecords(std::size_t records) {
+  if (records >= kMostSectorRecords) {
+    throw DiskRefusal("it holds more than " + std::to_string(kMostSectorRecords) +
+                      " sector records, more than any floppy has sectors");
+  }
+}
+
 SectorImage SectorImage::fromSectors(std::vector<Sector> sectors, DiskBudget& budget) {
   if (sectors.empty()) throw DiskRefusal("it holds no sectors");
   // The boot sector's track tells the sector size: the first sector of the lowest track.
@@ -59,6 +66,23 @@ SectorImage::SectorImage(unsigned cylinders, unsigned heads, unsigned sectorsPer
   for (std::size_t n = 0; n < slots_.size() && n < known.size(); ++n) {
     slots_[n] = {Sector::Held::Data, std::move(known[n])};
   }
+}
+
+void SectorImage::extendToBootSector(DiskBudget& budget) {
+  if (slots_.empty() || slots_[0].held != Sector::Held::Data || sectorSize_ < 64) return;
+  const std::string& boot = *slots_[0].bytes;
+  const auto byte = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(boot[at]));
+  };
+  if (byte(11) + (byte(12) << 8) != sectorSize_) return;
+  std::uint32_t total = byte(19) + (byte(20) << 8);
+  if (total == 0) total = byte(32) + (byte(33) << 8) + (byte(34) << 16) + (byte(35) << 24);
+  const std::size_t cylinderSlots = std::size_t{heads_} * sectorsPerTrack_;
+  const std::size_t wanted =
+      (std::size_t{total} + cylinderSlots - 1) / cylinderSlots * cylinderSlots;
+  if (wanted <= slots_.size() || wanted / cylinderSlots > kMostCylinders) return;
+  claimUnpacked(budget, std::uint64_t{wanted - slots_.size()} * sectorSize_);
+  slots_.resize(wanted);
 }
 
 bool SectorImage::complete() const {

@@ -19,6 +19,8 @@ inline constexpr unsigned kMostCylinders = 100;
 inline constexpr unsigned kMostHeads = 2;
 inline constexpr unsigned kLargestSizeCode = 6;  // sectors of 128 << code bytes
 inline constexpr std::uint32_t kLargestSector = 128u << kLargestSizeCode;
+// Sector records of any kind, copies and records without data too: a sector number is a byte.
+inline constexpr std::size_t kMostSectorRecords = std::size_t{kMostCylinders} * kMostHeads * 256;
 
 // Claims `bytes` that an imaging format's file unpacks to from `budget` before they are made,
 // refusing the disk past its bound.
@@ -26,6 +28,9 @@ void claimUnpacked(DiskBudget& budget, std::uint64_t bytes);
 
 // The bytes of one or more sectors, shared by the sectors alike (most of a floppy is blank).
 using SectorBytes = std::shared_ptr<const std::string>;
+
+// Refuses the disk when `records` sector records are already held, before one more is.
+void checkSectorRecords(std::size_t records);
 
 // One sector as the file gives it.
 struct Sector {
@@ -50,6 +55,11 @@ class SectorImage final : public ImageBytes {
   // `known` gives the first ones in order (`sectorSize` bytes each); the rest are missing.
   SectorImage(unsigned cylinders, unsigned heads, unsigned sectorsPerTrack,
               std::uint32_t sectorSize, std::vector<SectorBytes> known);
+
+  // Adds the cylinders that the boot sector's BPB counts beyond the last one the file has, as
+  // missing: a copy that left out the unused end of a disk opens, and only a read of what it
+  // left out refuses it.
+  void extendToBootSector(DiskBudget& budget);
 
   std::uint64_t size() const override { return std::uint64_t{slots_.size()} * sectorSize_; }
   void read(std::uint64_t offset, std::uint64_t length, std::string& out) override;

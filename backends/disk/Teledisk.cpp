@@ -152,7 +152,8 @@ SectorImage decodeTeledisk(std::string_view file, DiskBudget& budget) {
   }
   const bool packed = header[0] == 't';
   if (packed && byteAt(header, 4) < 20) {
-    throw DiskRefusal("it is packed as Teledisk before 2.0 packed, which is not read");
+    throw DiskRefusal(
+        "it is packed with the compression of Teledisk before 2.0, which is not read");
   }
   Records records(file.substr(12), packed, budget);
   if ((byteAt(header, 7) & 0x80) != 0) {
@@ -209,6 +210,7 @@ SectorImage decodeTeledisk(std::string_view file, DiskBudget& budget) {
         sector.bytes = last;
         if ((flags & 0x02) != 0) sector.held = Sector::Held::Unreadable, sector.bytes = nullptr;
       }
+      checkSectorRecords(sectors.size());
       sectors.push_back(std::move(sector));
     }
   }

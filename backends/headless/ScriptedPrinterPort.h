@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/PrinterPort.h"
 
@@ -61,6 +62,7 @@ class ScriptedPrinterPort final : public PrinterPort {
   }
 
   void cancelJob() noexcept override { ++cancels_; }
+  void nameJob(const std::string& name) override { jobNames_.push_back(name); }
 
   void close() noexcept override {
     if (open_) ++closings_;
@@ -76,6 +78,8 @@ class ScriptedPrinterPort final : public PrinterPort {
   int openings() const { return openings_; }
   int closings() const { return closings_; }
   int refused() const { return refused_; }
+  // The names given to jobs, in order.
+  const std::vector<std::string>& jobNames() const { return jobNames_; }
 
  private:
   struct Refusal {
@@ -90,6 +94,7 @@ class ScriptedPrinterPort final : public PrinterPort {
   std::string finished_;
   int finishAttempts_ = 0;
   int cancels_ = 0;
+  std::vector<std::string> jobNames_;
   bool open_ = false;
   int openings_ = 0;
   int closings_ = 0;

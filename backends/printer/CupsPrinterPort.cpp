@@ -23,6 +23,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kWaitStepSeconds = 0.1;
 constexpr const char* kJobName = "BRUGNAFO";
+constexpr std::size_t kLongestJobName = 255;  // IPP's limit for a name, in bytes
+constexpr int kCharactersPerInch = 12;
+constexpr int kLinesPerInch = 7;
+constexpr int kMarginPoints = 36;                         // half an inch
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;  // the job is held in blocks of 1 MiB
 constexpr std::size_t kLongestByte = 4;                   // a byte as UTF-8 takes at most this
 constexpr std::size_t kUploadStep = 16 * 1024;
@@ -189,12 +193,22 @@ std::string defaultQueue(const Connection& service, int& code) {
   return name;
 }
 
-// Makes an empty job on the queue; its number, or 0 when the service made none.
-int createJob(Connection& service, const std::string& queue) {
+// Makes an empty job named `name` on the queue; its number, or 0 when the service made none.
+// The text filter's options give a page of the printout room on a sheet whatever margins the
+// queue's printer has: half an inch all round, 12 characters to the inch (80 columns are 6.7
+// inches, within a Letter or A4 sheet's 7.5 or 7.3) and 7 lines to the inch (a page of 65
+// lines within Letter's 70 or A4's 74). The bytes themselves are not touched.
+int createJob(Connection& service, const std::string& queue, const std::string& name) {
   const CupsLibrary& cups = service.cups();
   service.progressed();
   ipp_t* request = newPrinterRequest(cups, IPP_OP_CREATE_JOB, queue);
-  cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, kJobName);
+  cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, name.c_str());
+  cups.addInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, "cpi", kCharactersPerInch);
+  cups.addInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, "lpi", kLinesPerInch);
+  for (const char* margin : {"page-left", "page-right", "page-top", "page-bottom"}) {
+    cups.addInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, margin, kMarginPoints);
+  }
+  cups.addBoolean(request, IPP_TAG_JOB, "prettyprint", 0);
   const IppMessage response(cups, cups.doRequest(service.get(), request, "/"));
   if (!succeeded(cups, response)) return 0;
   ipp_attribute_t* id = cups.findAttribute(response.get(), "job-id", IPP_TAG_INTEGER);
@@ -352,7 +366,7 @@ int CupsPrinterPort::finishJob() {
     Connection service(*cups_, settings_.deadlineSeconds);
     if (const int code = readQueueState(service, queue_); code != 0) return code;
     // The job's number comes back before a byte of it is sent, so its fate can be asked.
-    jobId_ = createJob(service, queue_);
+    jobId_ = createJob(service, queue_, jobName_.empty() ? std::string(kJobName) : jobName_);
     if (jobId_ == 0) return ErrorCode::DeviceIoError;
     switch (sendDocument(service, queue_, jobId_, blocks_, settings_.encoding)) {
       case SendResult::Accepted:
@@ -406,6 +420,21 @@ int CupsPrinterPort::handedOver() noexcept {
   jobId_ = 0;
   dropJob();
   return 0;
+}
+
+void CupsPrinterPort::nameJob(const std::string& name) {
+  std::string kept;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= ' ' && byte != 127) kept += c;
+  }
+  if (kept.size() > kLongestJobName) {
+    std::size_t end = kLongestJobName;
+    // Cut before a character, never inside one (UTF-8 continuation bytes are 10xxxxxx).
+    while (end > 0 && (static_cast<unsigned char>(kept[end]) & 0xC0) == 0x80) --end;
+    kept.resize(end);
+  }
+  jobName_ = std::move(kept);
 }
 
 std::size_t CupsPrinterPort::heldBytes() const noexcept {

@@ -57,6 +57,9 @@ class CupsPrinterPort final : public PrinterPort {
   int finishJob() override;
   void cancelJob() noexcept override;
   void close() noexcept override;
+  // The job's name as the queue lists it (a PDF printer names its file after it); "BRUGNAFO"
+  // until one is given. Control characters are left out, and the name cut to what IPP allows.
+  void nameJob(const std::string& name) override;
 
   const Settings& settings() const noexcept { return settings_; }
   // The queue that open() found; empty before.
@@ -75,6 +78,7 @@ class CupsPrinterPort final : public PrinterPort {
   Settings settings_;
   const CupsLibrary* cups_ = nullptr;
   std::string queue_;
+  std::string jobName_;
   std::vector<std::string> blocks_;
   bool open_ = false;
   bool jobStarted_ = false;

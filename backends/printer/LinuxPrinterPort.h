@@ -18,10 +18,10 @@ namespace brugnafo {
 // of ours when a fault stops the output. A file, a pipe or a socket is written in large writes
 // (up to kWriteSize bytes), at the latest when a job is handed over (finishJob), given up
 // (cancelJob) or the port closed; a fault there refuses the byte or the hand-over, and the
-// bytes not yet taken wait, in order, for the retry. A device is written non-blocking with LPABORT
-// set: Linux never reports a printer time-out by itself, so a byte the printer does not take
-// within the deadline counts as off line. After a failure the printer's status register
-// (LPGETSTATUS) tells the conditions apart.
+// bytes not yet taken wait, in order (bytesWaiting), for the retry or until dropWaiting. A device
+// is written non-blocking with LPABORT set: Linux never reports a printer time-out by itself, so a
+// byte the printer does not take within the deadline counts as off line. After a failure the
+// printer's status register (LPGETSTATUS) tells the conditions apart.
 class LinuxPrinterPort final : public PrinterPort {
  public:
   static constexpr const char* kDefaultPath = "/dev/lp0";
@@ -43,6 +43,8 @@ class LinuxPrinterPort final : public PrinterPort {
   int finishJob() override;
   void cancelJob() noexcept override;
   void close() noexcept override;
+  std::size_t bytesWaiting() const noexcept override { return pending_.size(); }
+  void dropWaiting() noexcept override { pending_.clear(); }
 
   const std::string& path() const noexcept { return path_; }
 

@@ -21,19 +21,22 @@ long long nowMilliseconds() noexcept {
 
 }  // namespace
 
-bool writeWithin(int fd, const char* bytes, std::size_t length, int milliseconds) noexcept {
+bool writeAll(int fd, const char* bytes, std::size_t length, int milliseconds,
+              int mostWaitsInAll) noexcept {
   const long long start = nowMilliseconds();
-  const long long end = start + static_cast<long long>(milliseconds) * kMostWaitsInAll;
-  long long deadline = start + milliseconds;
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  bool complete = true;
+  const long long end =
+      mostWaitsInAll > 0 ? start + static_cast<long long>(milliseconds) * mostWaitsInAll : -1;
+  const auto nextDeadline = [&] {
+    const long long deadline = nowMilliseconds() + milliseconds;
+    return end < 0 ? deadline : std::min(deadline, end);
+  };
+  long long deadline = nextDeadline();
   while (length > 0) {
     const ssize_t n = write(fd, bytes, length);
     if (n > 0) {
       bytes += n;
       length -= static_cast<std::size_t>(n);
-      deadline = std::min(nowMilliseconds() + milliseconds, end);  // it is taking output
+      deadline = nextDeadline();  // it is taking output
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -44,9 +47,15 @@ bool writeWithin(int fd, const char* bytes, std::size_t length, int milliseconds
       if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0) continue;
       if (ready < 0 && errno == EINTR) continue;
     }
-    complete = false;
-    break;
+    return false;
   }
+  return true;
+}
+
+bool writeWithin(int fd, const char* bytes, std::size_t length, int milliseconds) noexcept {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const bool complete = writeAll(fd, bytes, length, milliseconds, kMostWaitsInAll);
   if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags);
   return complete;
 }

@@ -11,10 +11,10 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "backends/terminal/BoundedWrite.h"
 #include "backends/terminal/RawMode.h"
-#include "backends/terminal/ScreenLines.h"
 #include "backends/terminal/TerminalRestore.h"
 #include "platform/ProgramEnd.h"
 
@@ -32,12 +32,8 @@ timespec toTimespec(double seconds) {
   return ts;
 }
 
-// Waits until `fd` takes output again; false when it never will.
-bool waitWritable(int fd) noexcept {
-  pollfd p{fd, POLLOUT, 0};
-  const int n = poll(&p, 1, 1000);
-  return n > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
-}
+constexpr int kSilentTerminalMilliseconds =
+    1000;  // a terminal that takes nothing for so long is gone
 
 }  // namespace
 
@@ -48,9 +44,9 @@ TerminalHost::TerminalHost(int inputFd, int outputFd, TerminalCapabilities capab
       capabilities_(std::move(capabilities)),
       saved_(saved),
       raw_(rawModeOf(saved)),
+      composer_(capabilities_),
       renderer_(capabilities_.colourMode, capabilities_.backColourErase,
-                capabilities_.eraseCharacters),
-      screenLines_(capabilities_.colourMode) {
+                capabilities_.eraseCharacters) {
   for (const auto& [bytes, scanCode] : capabilities_.keyStrings) {
     decoder_.addSequence(bytes, scanCode);
   }
@@ -63,19 +59,18 @@ TerminalHost::TerminalHost(int inputFd, int outputFd, TerminalCapabilities capab
     setupError_ = "the terminal is already in use by this program";
     return;
   }
-  signals_->setStopBytes(stopBytes());
-  lastRestoreBytes_ = "\x1b[0m" + capabilities_.showCursor;
-  signals_->setRestoreBytes(lastRestoreBytes_);
+  signals_->setComposer(&composer_);
+  pendingOutput_ = capabilities_.enterAltScreen + capabilities_.hideCursor;
+  // Nothing allocates from here on, so the terminal is never left raw by a failed allocation.
   if (tcsetattr(inputFd_, TCSANOW, &raw_) != 0) {
     setupError_ = std::string("cannot set the terminal's input mode: ") + std::strerror(errno);
     return;
   }
   size_ = querySize(outputFd_);
-  pendingOutput_ = capabilities_.enterAltScreen + capabilities_.hideCursor;
 }
 
 TerminalHost::~TerminalHost() {
-  if (!restored_ && signals_) signals_->giveBack(lastRestoreBytes_);
+  if (!restored_ && signals_) signals_->giveBackAsAtASignal();
   restored_ = true;
 }
 
@@ -111,8 +106,8 @@ void TerminalHost::present(const ScreenModel& screen, std::span<const RowShift> 
     noticeShown_ = true;
   }
   if (out.empty()) return;
-  // The signal path must already know where this frame leaves the prompt when it is written.
-  updateRestoreBytes(screen, shifts);
+  // The signal path must already know what this frame shows when it is written.
+  composer_.setScene(sceneOf(screen));
   writeOut(out);
 }
 
@@ -163,10 +158,12 @@ void TerminalHost::restore(const ScreenModel& screen, std::span<const RowShift> 
     // keeps one screen only shows it, and the lines below then follow it.
     if (fitsScreen(size_)) out += renderer_.render(screen, unshown);
     if (!fitsScreen(size_) && !noticeShown_) out += sizeNoticeFrame(size_);
-    out += givingBackBytes(screen, cursorRow);
+    out += composer_.composeFor(sceneOf(screen), cursorRow);
   } catch (...) {
-    // Out of memory while building the last frame: the settings are restored all the same.
-    out = lastRestoreBytes_;
+    // Out of memory while building the last frame: the terminal is given back from the last
+    // frame shown, as a signal would, which needs no memory.
+    if (signals_) signals_->giveBackAsAtASignal();
+    out.clear();
   }
   if (signals_) {
     signals_->giveBack(out);
@@ -177,38 +174,18 @@ void TerminalHost::restore(const ScreenModel& screen, std::span<const RowShift> 
   signals_.reset();
 }
 
-std::string TerminalHost::givingBackBytes(const ScreenModel& screen, int cursorRow) const {
-  if (capabilities_.enterAltScreen.empty()) {
-    const int row = fitsScreen(size_) ? promptRow(screen, cursorRow) : rowBelowSizeNotice(size_);
-    return restoreBytes(row, capabilities_.showCursor);
-  }
-  const int rows = promptRow(screen, cursorRow) - 1;
-  std::string bytes = altScreenHead() +
-                      screenLines(screen, rows, lineWidth(), capabilities_.colourMode, true) +
-                      capabilities_.showCursor;
-  if (bytes.size() > TerminalSignals::kMaxRestoreBytes) {
-    bytes = altScreenHead() +
-            screenLines(screen, rows, lineWidth(), capabilities_.colourMode, false) +
-            capabilities_.showCursor;
-  }
-  return bytes;
-}
-
-// Off the alternate screen, the last screen's rows go onto the normal one below what the user
-// had there, and the shell goes on under them. The cursor goes home first: a terminal that
-// keeps one screen ignores the switch, and the rows then fall on themselves.
-std::string TerminalHost::altScreenHead() const {
-  return (renderer_.regionMayBeSet() ? "\x1b[r\x1b[0m\x1b[H" : "\x1b[0m\x1b[H") +
-         capabilities_.leaveAltScreen;
+RestoreScene TerminalHost::sceneOf(const ScreenModel& screen) const {
+  RestoreScene scene;
+  scene.screen = screen;
+  scene.width = lineWidth();
+  scene.fits = fitsScreen(size_);
+  if (!scene.fits) scene.rowBelowNotice = rowBelowSizeNotice(size_);
+  scene.regionMayBeSet = renderer_.regionMayBeSet();
+  return scene;
 }
 
 int TerminalHost::lineWidth() const noexcept {
   return std::min(size_.columns, ScreenModel::Columns);
-}
-
-std::string TerminalHost::stopBytes() const {
-  if (capabilities_.enterAltScreen.empty()) return lastRestoreBytes_;
-  return "\x1b[r\x1b[0m" + capabilities_.leaveAltScreen + capabilities_.showCursor;
 }
 
 void TerminalHost::applySignalNotes() {
@@ -256,47 +233,15 @@ void TerminalHost::deliver(KeyQueue& arrived, KeyQueue& keys) {
   for (KeyText& key : arrived) keys.push_back(std::move(key));
 }
 
-// Kept up to date by what each frame changed: the lines of rows the frame left as they were, or
-// only moved, are not made again.
-void TerminalHost::updateRestoreBytes(const ScreenModel& screen, std::span<const RowShift> shifts) {
-  if (!signals_) return;
-  std::string& bytes = restoreScratch_;  // its room is kept from frame to frame
-  if (capabilities_.enterAltScreen.empty()) {
-    bytes = givingBackBytes(screen, 1);
-  } else {
-    screenLines_.update(screen, shifts, lineWidth());
-    bytes.assign(altScreenHead());
-    screenLines_.appendTo(promptRow(screen, 1) - 1, bytes);
-    bytes += capabilities_.showCursor;
-    // Too long in colour for the signal path's buffer: the same lines without colours.
-    if (bytes.size() > TerminalSignals::kMaxRestoreBytes) bytes = givingBackBytes(screen, 1);
-  }
-  if (!signals_->setRestoreBytes(bytes)) return;
-  lastRestoreBytes_.swap(bytes);
-  if (capabilities_.enterAltScreen.empty()) signals_->setStopBytes(lastRestoreBytes_);
-}
-
 void TerminalHost::writeOut(const std::string& bytes) {
   if (!writeQuietly(bytes)) lost_ = true;
 }
 
+// Frames go out with the descriptor as the terminal has it (blocking, normally: output stopped
+// with Ctrl-S holds the program, as it should); a non-blocking one that takes nothing for a
+// second is a terminal gone.
 bool TerminalHost::writeQuietly(const std::string& bytes) noexcept {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = write(outputFd_, data, left);
-    if (n > 0) {
-      data += n;
-      left -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      if (!waitWritable(outputFd_)) return false;
-    } else {
-      return false;
-    }
-  }
-  return true;
+  return writeAll(outputFd_, bytes.data(), bytes.size(), kSilentTerminalMilliseconds, 0);
 }
 
 namespace {
@@ -316,7 +261,7 @@ bool descriptorToSpare(std::string& error) {
 
 }  // namespace
 
-std::unique_ptr<TerminalHost> openTerminal(std::string& error) {
+std::unique_ptr<TerminalHost> openTerminal(std::string& error) try {
   if (!descriptorToSpare(error)) return nullptr;
   auto capabilities = readTerminalCapabilities(STDIN_FILENO, STDOUT_FILENO, error);
   if (!capabilities) return nullptr;
@@ -332,6 +277,10 @@ std::unique_ptr<TerminalHost> openTerminal(std::string& error) {
     return nullptr;
   }
   return host;
+} catch (const std::bad_alloc&) {
+  // Too little memory to take the terminal over: said plainly, the terminal untouched.
+  error = "Out of memory";
+  return nullptr;
 }
 
 }  // namespace brugnafo

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "backends/terminal/KeyDecoder.h"
-#include "backends/terminal/ScreenLines.h"
+#include "backends/terminal/RestoreComposer.h"
 #include "backends/terminal/TerminalRenderer.h"
 #include "backends/terminal/TerminalSetup.h"
 #include "backends/terminal/TerminalSignals.h"
@@ -32,11 +32,11 @@ namespace brugnafo {
 //    scrolling region where that is shorter, and writes the cells that still differ (erasing
 //    runs of blanks where the terminal has bce). One write per frame; the Console then clears
 //    its log.
-// 3. After each frame written, the restore bytes are brought up to date: what gives the terminal
-//    back if the program ends now (reset region and colours, leave the alternate screen, the
-//    last screen's rows as lines on the normal screen, the cursor shown). Only the lines of
-//    rows the frame changed are made again (ScreenLines). The signal handlers hold a copy, so
-//    an ending signal writes them without building anything.
+// 3. Each frame written leaves its scene with the RestoreComposer: the screen, its width, and
+//    whether a scrolling region may be set. The bytes that give the terminal back (reset region
+//    and colours, leave the alternate screen, the last screen's rows as lines on the normal
+//    screen, the cursor shown) are made from it only when they are needed: by the signal
+//    handlers at an ending signal or a stop, without allocating, and at the end.
 // 4. restore() at the end writes a last frame, also when it leaves the alternate screen next
 //    (a terminal that keeps one screen shows only that frame), and the same bytes, then the
 //    saved settings.
@@ -78,11 +78,8 @@ class TerminalHost final : public ConsoleHost {
   void readInput(KeyQueue& keys);
   void flushEscIfDue(KeyQueue& keys);
   void deliver(KeyQueue& arrived, KeyQueue& keys);
-  void updateRestoreBytes(const ScreenModel& screen, std::span<const RowShift> shifts);
-  std::string givingBackBytes(const ScreenModel& screen, int cursorRow) const;
-  std::string altScreenHead() const;
+  RestoreScene sceneOf(const ScreenModel& screen) const;
   int lineWidth() const noexcept;
-  std::string stopBytes() const;
   void writeOut(const std::string& bytes);
   bool writeQuietly(const std::string& bytes) noexcept;
 
@@ -92,15 +89,13 @@ class TerminalHost final : public ConsoleHost {
   termios saved_;
   termios raw_;
   std::string setupError_;
+  RestoreComposer composer_;  // outlives the signal handlers, which read it
   std::unique_ptr<TerminalSignals> signals_;
   TerminalRenderer renderer_;
-  ScreenLines screenLines_;
   KeyDecoder decoder_;
   TerminalSize size_;
   bool noticeShown_ = false;
-  std::string pendingOutput_;     // sent ahead of the next frame
-  std::string lastRestoreBytes_;  // what the signal path writes, as last set
-  std::string restoreScratch_;    // where the next restore bytes are made
+  std::string pendingOutput_;  // sent ahead of the next frame
   double escPendingSince_ = 0;
   bool lost_ = false;
   bool restored_ = false;

@@ -23,42 +23,45 @@ int utf8Length(std::uint8_t glyph) {
   return static_cast<int>(s.size());
 }
 
-// A frame of changes this long may be beaten by erasing the whole screen and drawing afresh.
-constexpr std::size_t kWorthErasingAll = 64;
-
-// Whether erasing the screen and drawing it afresh might take fewer than `bytes`: that writes
-// the erase (7 bytes) and at least a byte for every cell that shows a glyph.
-bool freshMayBeShorter(const ScreenModel& screen, std::size_t bytes) {
-  std::size_t least = 7;
-  for (int r = 1; r <= ScreenModel::Rows; ++r) {
-    for (int c = 1; c <= ScreenModel::Columns; ++c) {
-      if (!isBlank(screen.at(r, c).glyph) && ++least >= bytes) return false;
-    }
-  }
-  return true;
-}
+// Rough costs in bytes, to choose between the two ways of drawing a frame before drawing it:
+// erasing the whole screen, and erasing the blanks of a row that still shows something else.
+constexpr int kEraseScreenBytes = 7;
+constexpr int kEraseInRowBytes = 6;
 
 }  // namespace
 
-std::string TerminalRenderer::render(const ScreenModel& screen, std::span<const RowShift> shifts) {
-  if (!drawn_) return renderFromErased(screen);
-  // A frame drawn afresh depends on nothing the terminal shows but its region and its pen.
-  const int regionTop = regionTop_;
-  const int regionBottom = regionBottom_;
-  const std::optional<std::uint8_t> pen = pen_;
-  std::string out = renderChanges(screen, shifts);
-  if (backColourErase_ && out.size() > kWorthErasingAll && freshMayBeShorter(screen, out.size())) {
-    TerminalRenderer erased = *this;
-    erased.regionTop_ = regionTop;
-    erased.regionBottom_ = regionBottom;
-    erased.pen_ = pen;
-    std::string fresh = erased.renderFromErased(screen);
-    if (fresh.size() < out.size()) {
-      *this = erased;
-      return fresh;
+// Whether erasing the screen and drawing every glyph afresh is likely shorter than the changes:
+// it writes every glyph of the screen, the changes only those that differ but must also erase
+// what the old screen leaves in each row, as on a change of screen. Decided from counts alone,
+// so a frame is rendered once; a band shift is always replayed, moving most of the screen for
+// a few bytes.
+bool TerminalRenderer::afreshIsShorter(const ScreenModel& screen,
+                                       std::span<const RowShift> shifts) const {
+  if (!backColourErase_ || !shifts.empty()) return false;
+  int afresh = kEraseScreenBytes;
+  int changes = 0;
+  for (int r = 1; r <= ScreenModel::Rows; ++r) {
+    const bool same = rowShowsExactly(screen, r, r);
+    bool leftBehind = false;
+    for (int c = 1; c <= ScreenModel::Columns; ++c) {
+      const Cell& want = screen.at(r, c);
+      const bool blank = isBlank(want.glyph);
+      if (!blank) ++afresh;
+      if (same || looksSame(shownAt(r, c), want)) continue;
+      if (blank) {
+        leftBehind = true;
+      } else {
+        ++changes;
+      }
     }
+    if (leftBehind) changes += kEraseInRowBytes;
   }
-  return out;
+  return afresh < changes;
+}
+
+std::string TerminalRenderer::render(const ScreenModel& screen, std::span<const RowShift> shifts) {
+  if (!drawn_ || afreshIsShorter(screen, shifts)) return renderFromErased(screen);
+  return renderChanges(screen, shifts);
 }
 
 std::string TerminalRenderer::renderChanges(const ScreenModel& screen,

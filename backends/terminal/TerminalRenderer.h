@@ -71,6 +71,7 @@ class TerminalRenderer {
     shown_.known[row - 1].fill(cell.known);
   }
   bool rowShowsExactly(const ScreenModel& screen, int row, int shownRow) const;
+  bool afreshIsShorter(const ScreenModel& screen, std::span<const RowShift> shifts) const;
 
   std::string renderChanges(const ScreenModel& screen, std::span<const RowShift> shifts);
   std::string renderFromErased(const ScreenModel& screen);

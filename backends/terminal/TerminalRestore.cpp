@@ -1,4 +1,4 @@
-// The end-of-program terminal reset and the place of the shell prompt.
+// The place of the shell prompt below the last screen's content.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "backends/terminal/TerminalRestore.h"
 
@@ -26,15 +26,6 @@ int lastRowShowingSomething(const ScreenModel& screen) {
 int promptRow(const ScreenModel& screen, int cursorRow) noexcept {
   const int below = lastRowShowingSomething(screen) + 1;
   return std::clamp(std::max(below, cursorRow), 1, ScreenModel::Rows + 1);
-}
-
-std::string restoreBytes(int row, std::string_view showCursor) {
-  std::string out = "\x1b[r\x1b[0m";
-  const int onScreen = std::clamp(row, 1, ScreenModel::Rows);
-  out += "\x1b[" + std::to_string(onScreen) + "H";
-  if (row > ScreenModel::Rows) out += "\r\n";
-  out += showCursor;
-  return out;
 }
 
 }  // namespace brugnafo

@@ -21,15 +21,13 @@ struct KeyCapability {
   unsigned char scanCode;
 };
 
-constexpr std::array<KeyCapability, 22> kKeyCapabilities = {{
-    {"kcuu1", ScanCode::Up},     {"kcud1", ScanCode::Down},   {"khome", ScanCode::Home},
-    {"kend", ScanCode::End},     {"kcub1", ScanCode::Left},   {"kcuf1", ScanCode::Right},
-    {"kpp", ScanCode::PageUp},   {"knp", ScanCode::PageDown}, {"kich1", ScanCode::Insert},
-    {"kdch1", ScanCode::Delete}, {"kf1", ScanCode::F1},       {"kf2", ScanCode::F1 + 1},
-    {"kf3", ScanCode::F1 + 2},   {"kf4", ScanCode::F1 + 3},   {"kf5", ScanCode::F1 + 4},
-    {"kf6", ScanCode::F1 + 5},   {"kf7", ScanCode::F1 + 6},   {"kf8", ScanCode::F1 + 7},
-    {"kf9", ScanCode::F1 + 8},   {"kf10", ScanCode::F1 + 9},  {"kf11", ScanCode::F11},
-    {"kf12", ScanCode::F12},
+// The terminal's own strings for the keys the program acts on by their scan code. Every other
+// key matters only as one key, which the decoder's tables of the common sequences make of it.
+constexpr std::array<KeyCapability, 4> kKeyCapabilities = {{
+    {"kcuu1", ScanCode::Up},
+    {"kcud1", ScanCode::Down},
+    {"khome", ScanCode::Home},
+    {"kend", ScanCode::End},
 }};
 
 // A string capability, or nothing when the entry lacks it.

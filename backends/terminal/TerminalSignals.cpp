@@ -26,8 +26,8 @@ constexpr std::array<int, 20> kFixedEndingSignals = {
 constexpr std::array<int, 2> kIgnoredSignals = {SIGPIPE, SIGXFSZ};
 constexpr int kMaxSignal = 65;
 
-// A signal handler can reach nothing but globals. Restore bytes are double-buffered: the
-// program fills the idle buffer, then flips `active`, so a handler always reads a whole one.
+// A signal handler can reach nothing but globals. The restore bytes are made at the signal, by
+// the composer, from the scene the last frame left (which it keeps whole).
 struct SignalShared {
   int inputFd = -1;
   int outputFd = -1;
@@ -35,10 +35,7 @@ struct SignalShared {
   termios raw{};
   int wakeRead = -1;
   int wakeWrite = -1;
-  std::array<std::size_t, 2> restoreLength{};
-  std::atomic<int> active{0};
-  std::array<char, TerminalSignals::kMaxStopBytes> stop{};
-  std::atomic<std::size_t> stopLength{0};
+  std::atomic<const RestoreComposer*> composer{nullptr};
   sigset_t ending{};  // every signal handled as an ending one
   std::array<struct sigaction, kMaxSignal> previous{};
   std::array<bool, kMaxSignal> replaced{};
@@ -51,9 +48,9 @@ struct SignalShared {
 };
 
 SignalShared shared;
-// Apart from `shared` and with no initialiser, so that the buffers take no room in the program
-// file (.bss) and only the pages written to become resident.
-std::array<std::array<char, TerminalSignals::kMaxRestoreBytes>, 2> restoreBuffers;
+// Apart from `shared` and with no initialiser, so that the buffer takes no room in the program
+// file (.bss) and only the pages written to become resident. One handler uses it at a time.
+std::array<char, TerminalSignals::kMaxRestoreBytes> restoreBuffer;
 
 void wake() noexcept {
   const char note = 1;
@@ -89,9 +86,18 @@ void takeTerminalAgain() noexcept {
   wake();
 }
 
+constexpr std::string_view kColoursReset = "\x1b[0m";
+
 void writeRestoreBytes() noexcept {
-  const int i = shared.active.load();
-  writeWithin(shared.outputFd, restoreBuffers[i].data(), shared.restoreLength[i],
+  const RestoreComposer* composer = shared.composer.load();
+  const std::size_t length =
+      composer != nullptr ? composer->compose(restoreBuffer.data(), restoreBuffer.size()) : 0;
+  if (composer == nullptr) {
+    writeWithin(shared.outputFd, kColoursReset.data(), kColoursReset.size(),
+                TerminalSignals::kGiveBackMilliseconds);
+    return;
+  }
+  writeWithin(shared.outputFd, restoreBuffer.data(), length,
               TerminalSignals::kGiveBackMilliseconds);
 }
 
@@ -139,8 +145,11 @@ void onEndingSignal(int signal) {
 void onStop(int) {
   const int savedErrno = errno;
   if (inForeground()) {
-    writeWithin(shared.outputFd, shared.stop.data(), shared.stopLength.load(),
-                TerminalSignals::kGiveBackMilliseconds);
+    std::array<char, TerminalSignals::kMaxStopBytes> stop;
+    const RestoreComposer* composer = shared.composer.load();
+    const std::size_t length =
+        composer != nullptr ? composer->composeStop(stop.data(), stop.size()) : 0;
+    writeWithin(shared.outputFd, stop.data(), length, TerminalSignals::kGiveBackMilliseconds);
     putBackSettings();
   }
   setHandler(SIGTSTP, SIG_DFL, 0, nullptr);
@@ -200,8 +209,7 @@ TerminalSignals::TerminalSignals(int inputFd, int outputFd, const termios& saved
   shared.raw = raw;
   shared.wakeRead = pipeFds[0];
   shared.wakeWrite = pipeFds[1];
-  shared.restoreLength = {0, 0};
-  shared.stopLength = 0;
+  shared.composer = nullptr;
   shared.resized = false;
   shared.resumed = false;
   shared.givingBack = false;
@@ -226,6 +234,7 @@ TerminalSignals::~TerminalSignals() {
     if (shared.replaced[signal]) sigaction(signal, &shared.previous[signal], nullptr);
   }
   shared.replaced.fill(false);
+  shared.composer = nullptr;
   close(shared.wakeRead);
   close(shared.wakeWrite);
   shared.wakeRead = shared.wakeWrite = -1;
@@ -248,21 +257,8 @@ void TerminalSignals::drainWakeups() noexcept {
   }
 }
 
-bool TerminalSignals::setRestoreBytes(std::string_view bytes) noexcept {
-  if (!installed_ || bytes.size() > kMaxRestoreBytes) return false;
-  const int idle = 1 - shared.active.load();
-  std::memcpy(restoreBuffers[idle].data(), bytes.data(), bytes.size());
-  shared.restoreLength[idle] = bytes.size();
-  shared.active.store(idle);
-  return true;
-}
-
-void TerminalSignals::setStopBytes(std::string_view bytes) noexcept {
-  if (!installed_) return;
-  const std::size_t length = std::min(bytes.size(), kMaxStopBytes);
-  shared.stopLength = 0;
-  std::memcpy(shared.stop.data(), bytes.data(), length);
-  shared.stopLength = length;
+void TerminalSignals::setComposer(const RestoreComposer* composer) noexcept {
+  if (installed_) shared.composer = composer;
 }
 
 bool TerminalSignals::takeResized() noexcept {
@@ -273,15 +269,28 @@ bool TerminalSignals::takeResumed() noexcept {
   return installed_ && shared.resumed.exchange(false);
 }
 
-void TerminalSignals::giveBack(std::string_view bytes) noexcept {
-  if (!installed_) return;
+// Blocks the ending signals until the handlers are removed, and answers whether this thread is
+// the one to give the terminal back (no handler in another thread at it, and the terminal still
+// this process group's).
+bool TerminalSignals::startGivingBack() noexcept {
+  if (!installed_) return false;
   if (!shared.blockedByGiveBack) {
     pthread_sigmask(SIG_BLOCK, &shared.ending, &shared.maskBeforeGiveBack);
     shared.blockedByGiveBack = true;
   }
-  if (shared.givingBack.exchange(true)) return;  // a handler in another thread is at it
-  if (!inForeground()) return;  // the shell's terminal now; it has its own settings
+  if (shared.givingBack.exchange(true)) return false;  // a handler in another thread is at it
+  return inForeground();  // else the shell's terminal now; it has its own settings
+}
+
+void TerminalSignals::giveBack(std::string_view bytes) noexcept {
+  if (!startGivingBack()) return;
   writeWithin(shared.outputFd, bytes.data(), bytes.size(), kGiveBackMilliseconds);
+  putBackSettings();
+}
+
+void TerminalSignals::giveBackAsAtASignal() noexcept {
+  if (!startGivingBack()) return;
+  writeRestoreBytes();
   putBackSettings();
 }
 

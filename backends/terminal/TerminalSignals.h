@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "backends/terminal/RestoreComposer.h"
+
 namespace brugnafo {
 
 // Installs the handlers for as long as it lives; only one may exist at a time. The dispositions
@@ -33,7 +35,7 @@ namespace brugnafo {
 // tcsetattr, sigaction, sigprocmask, raise, pause.
 class TerminalSignals {
  public:
-  static constexpr std::size_t kMaxRestoreBytes = 128 * 1024;
+  static constexpr std::size_t kMaxRestoreBytes = RestoreComposer::kMaxBytes;
   static constexpr int kGiveBackMilliseconds = 500;
 
   TerminalSignals(int inputFd, int outputFd, const termios& saved, const termios& raw);
@@ -50,11 +52,10 @@ class TerminalSignals {
   int wakeFd() const noexcept;
   void drainWakeups() noexcept;
 
-  // The bytes written when an ending signal takes the terminal back. Longer ones are refused
-  // (false), leaving the bytes set before.
-  bool setRestoreBytes(std::string_view bytes) noexcept;
-  // The bytes written when the program is stopped (Ctrl-Z); cut at kMaxStopBytes.
-  void setStopBytes(std::string_view bytes) noexcept;
+  // What makes the bytes written when an ending signal takes the terminal back, and when the
+  // program is stopped (Ctrl-Z), at the moment of the signal; it must outlive the handlers.
+  // Without one, only the colours are reset.
+  void setComposer(const RestoreComposer* composer) noexcept;
   static constexpr std::size_t kMaxStopBytes = 256;
 
   // True once after each resize / resume.
@@ -65,8 +66,12 @@ class TerminalSignals {
   // writes `bytes` within the time limit and puts back the saved settings. The signals stay
   // blocked until the handlers are removed, so one that came meanwhile then acts.
   void giveBack(std::string_view bytes) noexcept;
+  // The same with the bytes an ending signal would write now.
+  void giveBackAsAtASignal() noexcept;
 
  private:
+  bool startGivingBack() noexcept;
+
   bool installed_ = false;
   int pipeError_ = 0;
 };

@@ -20,9 +20,12 @@ void brugnafo_web_wait(double milliseconds);
 int brugnafo_web_take_key();
 // True once the page asks for the reader to start again (a new folder, or the restart button).
 int brugnafo_web_restart_asked();
-// Draws the 2000 cells (glyph, attribute), mirrors the rows' UTF-8 text for screen readers and
-// names the file being read (UTF-8, empty before the first).
-void brugnafo_web_present(const std::uint8_t* cells, const char* rowsUtf8, const char* fileUtf8);
+// Draws the 2000 cells (glyph, attribute), mirrors the rows' UTF-8 text for screen readers,
+// names the file being read (UTF-8, empty before the first) and tells where the program is:
+// the screen (a ScreenPlace::Screen: 0 title, 1 menu, 2 viewer, 3 notice), the contents entry
+// of the text (1-22, 23 the opening text, 0 none) and the viewer's top line.
+void brugnafo_web_present(const std::uint8_t* cells, const char* rowsUtf8, const char* fileUtf8,
+                          int screen, int entry, double topLine);
 void brugnafo_web_tone(double hz, double seconds);
 void brugnafo_web_bell();
 // Tells the page how far a print job has come and suspends briefly so that it can paint.

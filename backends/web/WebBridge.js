@@ -7,35 +7,42 @@ mergeInto(LibraryManager.library, {
     Module.brugnafoPage.setTables(HEAPU8.slice(palette, palette + 48),
                                   HEAPU32.slice(codePoints >> 2, (codePoints >> 2) + 256));
   },
-  // Also gives the page its reader of floppy images: [{ name, data }] of the image's magazine
-  // folder, or an Error saying what is wrong with it.
-  brugnafo_web_set_contents__deps: ['$FS', 'malloc', 'free'],
+  // Also gives the page the program's disk choice (apps/WebDiskChoice.cpp): `wanted(staging,
+  // label)` names the files of a chosen folder that the program opens, `open(staging, label,
+  // disk)` reads the choice into the folder `disk`; each throws an Error in the page's words
+  // (with `other` set for the other issue's disk).
+  brugnafo_web_set_contents__deps: ['malloc', 'free'],
   brugnafo_web_set_contents: function (lines) {
     Module.brugnafoPage.setContents(UTF8ToString(lines));
-    Module.brugnafoReadImage = function (bytes) {
-      var folder = '/image-scratch';
-      var image = _malloc(bytes.length);
-      var errorSize = 512;
-      var error = _malloc(errorSize + folder.length + 1);
-      var name = error + errorSize;
+    function call(step, strings) {
+      var answerSize = 1 << 16;
+      var answer = _malloc(answerSize);
+      var pointers = strings.map(function (text) {
+        var size = lengthBytesUTF8(text) + 1;
+        var pointer = _malloc(size);
+        stringToUTF8(text, pointer, size);
+        return pointer;
+      });
       try {
-        HEAPU8.set(bytes, image);
-        stringToUTF8(folder, name, folder.length + 1);
-        HEAPU8[error] = 0;
-        var count = _brugnafo_web_read_image(image, bytes.length, name, error, errorSize);
-        if (count < 0) throw new Error(UTF8ToString(error));
-        var files = [];
-        FS.readdir(folder).forEach(function (file) {
-          if (file === '.' || file === '..') return;
-          files.push({ name: file, data: FS.readFile(folder + '/' + file) });
-          FS.unlink(folder + '/' + file);
-        });
-        FS.rmdir(folder);
-        return files;
+        HEAPU8[answer] = 0;
+        var result = step.apply(null, pointers.concat([answer, answerSize]));
+        var text = UTF8ToString(answer);
+        if (result < 0) throw Object.assign(new Error(text), { other: result === -2 });
+        return { count: result, text: text };
       } finally {
-        _free(image);
-        _free(error);
+        pointers.forEach(function (pointer) { _free(pointer); });
+        _free(answer);
       }
+    }
+    Module.brugnafoDisk = {
+      wanted: function (staging, label) {
+        var told = call(_brugnafo_web_disk_wanted, [staging, label]);
+        return told.text.split('\n').filter(function (path) { return path !== ''; });
+      },
+      open: function (staging, label, disk) {
+        var told = call(_brugnafo_web_open_disk, [staging, label, disk]);
+        return { count: told.count, where: told.text };
+      },
     };
   },
   brugnafo_web_wait: function (milliseconds) {
@@ -49,9 +56,9 @@ mergeInto(LibraryManager.library, {
   brugnafo_web_restart_asked: function () {
     return Module.brugnafoPage.restartAsked() ? 1 : 0;
   },
-  brugnafo_web_present: function (cells, rows, file) {
+  brugnafo_web_present: function (cells, rows, file, screen, entry, topLine) {
     Module.brugnafoPage.present(HEAPU8.subarray(cells, cells + 4000), UTF8ToString(rows),
-                                UTF8ToString(file));
+                                UTF8ToString(file), { screen: screen, entry: entry, top: topLine });
   },
   brugnafo_web_tone: function (hz, seconds) {
     Module.brugnafoPage.tone(hz, seconds);

@@ -67,14 +67,18 @@ void WebHost::collectKeys(KeyQueue& keys) {
 // The canvas redraws changed cells; it has no scrolling of its own, so the shifts go unused.
 void WebHost::present(const ScreenModel& screen, std::span<const RowShift>) {
   const std::string file = currentFile_ ? cp437ToUtf8(*currentFile_) : std::string();
-  if (anyShown_ && file == shownFile_ &&
+  const ScreenPlace place = place_ ? *place_ : ScreenPlace{};
+  if (anyShown_ && file == shownFile_ && place == shownPlace_ &&
       std::memcmp(cellBytes(screen), cellBytes(shown_), 2 * 80 * 25) == 0)
     return;
   shown_ = screen;
   shownFile_ = file;
+  shownPlace_ = place;
   anyShown_ = true;
   const std::string rows = screenRowsText(screen);
-  brugnafo_web_present(cellBytes(screen), rows.c_str(), file.c_str());
+  brugnafo_web_present(cellBytes(screen), rows.c_str(), file.c_str(),
+                       static_cast<int>(place.screen), place.entry,
+                       static_cast<double>(place.topLine));
 }
 
 void WebHost::wait(double deadline, KeyQueue& keys) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ConsoleHost.h"
+#include "platform/ScreenPlace.h"
 
 namespace brugnafo {
 
@@ -23,8 +24,12 @@ class WebHost final : public ConsoleHost {
   // Restart once the page has asked for a new start in the middle of a run.
   HostEnd ended() const override { return restartAsked_ ? HostEnd::Restart : HostEnd::None; }
 
-  // The name of the file being read, handed to the page with each screen; null for none.
-  void follow(const std::string* currentFile) { currentFile_ = currentFile; }
+  // The name of the file being read and the place the program is at, handed to the page with
+  // each screen; null for none.
+  void follow(const std::string* currentFile, const ScreenPlace* place) {
+    currentFile_ = currentFile;
+    place_ = place;
+  }
 
   // The folder in the in-memory file system that holds the disk to read.
   std::string diskDirectory();
@@ -38,7 +43,9 @@ class WebHost final : public ConsoleHost {
   bool anyShown_ = false;
   bool restartAsked_ = false;
   const std::string* currentFile_ = nullptr;
+  const ScreenPlace* place_ = nullptr;
   std::string shownFile_;
+  ScreenPlace shownPlace_;
 };
 
 // The rows of the screen as UTF-8 glyphs, one line each, trailing blanks dropped.

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "backends/printer/CupsPrinterPort.h"
 #include "platform/PlatformError.h"
@@ -133,21 +135,49 @@ TEST_F(CupsAnswerTest, AJobCutShortIsToldAsAFaultAndTheRetryPrintsItOnce) {
 }
 
 // No answer at all, not even to the question about the job: its fate stays open. The retry
-// asks again before it sends anything, and finds the job printed; it is not sent again.
-TEST_F(CupsAnswerTest, AJobOfOpenFateIsAskedAboutAgainAndNeverSentTwice) {
-  const auto between = proxy(CupsProxy::Answer::Withhold);
-  CupsPrinterPort port(settings());
-  PrinterChannel channel(port);
-  printJobText(channel, 20);
-  EXPECT_THROW(channel.finishJob(), PlatformError);
-  const int id = port.jobOfOpenFate();
-  ASSERT_GT(id, 0);
-  between->speak();
-  EXPECT_NO_THROW(channel.finishJob());
-  EXPECT_EQ(port.lastJobId(), id);
-  EXPECT_EQ(between->markedConnections(), 1);  // the document went once
-  ASSERT_TRUE(service->waitForCompletedJob("testo", id));
-  EXPECT_EQ(completedJobs(), 1);
+// asks again before it sends anything: a job the service has printed is not sent again; one it
+// aborted (its printer failed, and the queue aborts such jobs) is sent once more.
+TEST_F(CupsAnswerTest, AJobOfOpenFateIsAskedAboutAgainAndSentAgainOnlyIfNotPrinted) {
+  struct Case {
+    const char* name;
+    bool aborted;
+  };
+  // A printer nobody answers, given up on after a second.
+  ASSERT_EQ(service->run("lpadmin -p fallisce -E -v 'socket://127.0.0.1:9/?contimeout=1' -m raw "
+                         "-o printer-error-policy=abort-job"),
+            0);
+  for (const Case c : {Case{"printed", false}, Case{"aborted", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string queue = c.aborted ? "fallisce" : "testo";
+    CupsPrinterPort::Settings onQueue = settings();
+    onQueue.queue = queue;
+    const auto between = proxy(CupsProxy::Answer::Withhold);
+    CupsPrinterPort port(onQueue);
+    PrinterChannel channel(port);
+    printJobText(channel, 20);
+    EXPECT_THROW(channel.finishJob(), PlatformError);
+    const int id = port.jobOfOpenFate();
+    ASSERT_GT(id, 0);
+    between->speak();
+    if (c.aborted) {
+      bool aborted = false;
+      for (int wait = 0; wait < 600 && !aborted; ++wait) {
+        aborted = service->jobState(queue, id) == IPP_JSTATE_ABORTED;
+        if (!aborted) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      ASSERT_TRUE(aborted) << "state " << service->jobState(queue, id);
+    }
+    EXPECT_NO_THROW(channel.finishJob());
+    if (c.aborted) {
+      EXPECT_GT(port.lastJobId(), id);  // made and sent again
+      EXPECT_NE(service->jobState(queue, port.lastJobId()), 0);
+    } else {
+      EXPECT_EQ(port.lastJobId(), id);
+      EXPECT_EQ(between->markedConnections(), 1);  // the document went once
+      ASSERT_TRUE(service->waitForCompletedJob(queue, id));
+      EXPECT_EQ(completedJobs(), 1);
+    }
+  }
 }
 
 // Giving up a job of open fate cancels it, if the service still has it (here it holds jobs).

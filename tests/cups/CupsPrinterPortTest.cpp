@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "backends/printer/CupsPrinterPort.h"
 #include "platform/PlatformError.h"
@@ -275,10 +276,12 @@ std::set<fs::path> filesIn(const fs::path& folder) {
 
 // A file new since `before`, or written again since `since`: each private service numbers its
 // jobs from 1, so an earlier run's file of the same name may be overwritten.
-fs::path newFileEndingIn(const fs::path& folder, const std::string& ending,
-                         const std::set<fs::path>& before, fs::file_time_type since) {
+fs::path newFileEndingIn(const fs::path& folder, const std::string& start,
+                         const std::string& ending, const std::set<fs::path>& before,
+                         fs::file_time_type since) {
   for (const fs::path& file : filesIn(folder)) {
-    if (!file.filename().string().ends_with(ending)) continue;
+    const std::string name = file.filename().string();
+    if (!name.starts_with(start) || !name.ends_with(ending)) continue;
     std::error_code error;
     const auto written = fs::last_write_time(file, error);
     if (!before.contains(file) || (!error && written >= since)) return file;
@@ -286,11 +289,15 @@ fs::path newFileEndingIn(const fs::path& folder, const std::string& ending,
   return {};
 }
 
-TEST_F(CupsPrinterPortTest, APdfQueueShowsTheAccentsAndBoxLines) {
-  if (!fs::exists("/usr/lib/cups/backend/cups-pdf") || !fs::exists("/usr/bin/pdftotext")) {
-    GTEST_SKIP() << "cups-pdf or pdftotext is not installed";
-  }
-  service->addPdfQueue("pdf");
+// Prints one job of `lines` named `name` and this process's number on the PDF queue (tests
+// that run at the same time share cups-pdf's folder); the PDF's file name and its text.
+struct PdfPrintout {
+  std::string fileName;
+  std::string text;
+};
+
+PdfPrintout printToPdf(CupsService& service, const std::string& name,
+                       const std::vector<std::string>& lines) {
   const std::set<fs::path> before = filesIn(kAnonymousPdfs);
   const auto since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
   // cups-pdf puts the files of a user it does not know in its folder for anonymous users.
@@ -299,26 +306,56 @@ TEST_F(CupsPrinterPortTest, APdfQueueShowsTheAccentsAndBoxLines) {
   cupsSetUser(nullptr);  // read the setting afresh
   CupsPrinterPort port(queueSettings("pdf"));
   PrinterChannel channel(port);
-  channel.printLine({"Stampa file [ ", "00", "]"});
-  channel.printLine({"Caff\x8A per \x97n p\x85 \xC9\xCD\xBB"});
-  channel.printLine({"\f"});
-  channel.printLine({"pagina due"});
-  channel.printLine({"\f"});
+  const std::string jobName = name + " " + std::to_string(::getpid());
+  channel.nameJob(jobName);
+  for (const std::string& line : lines) channel.printLine({line});
   channel.finishJob();
   ::unsetenv("CUPS_USER");
   cupsSetUser(nullptr);
-  ASSERT_TRUE(service->waitForCompletedJob("pdf", port.lastJobId()));
+  if (!service.waitForCompletedJob("pdf", port.lastJobId())) return {};
+  // cups-pdf names the file after the job, its blanks made underscores.
+  std::string start = jobName;
+  std::replace(start.begin(), start.end(), ' ', '_');
   const fs::path pdf = newFileEndingIn(
-      kAnonymousPdfs, "-job_" + std::to_string(port.lastJobId()) + ".pdf", before, since);
-  ASSERT_FALSE(pdf.empty()) << "no new PDF in " << kAnonymousPdfs;
-  const std::string text = service->output("pdftotext -layout " + pdf.string() + " -");
+      kAnonymousPdfs, start, "-job_" + std::to_string(port.lastJobId()) + ".pdf", before, since);
+  if (pdf.empty()) return {};
+  PdfPrintout printout{pdf.filename().string(),
+                       service.output("pdftotext -layout " + pdf.string() + " -")};
   fs::remove(pdf);
+  return printout;
+}
+
+TEST_F(CupsPrinterPortTest, APdfQueueShowsTheAccentsAndBoxLinesAndNamesTheFileAfterTheJob) {
+  if (!fs::exists("/usr/lib/cups/backend/cups-pdf") || !fs::exists("/usr/bin/pdftotext")) {
+    GTEST_SKIP() << "cups-pdf or pdftotext is not installed";
+  }
+  service->addPdfQueue("pdf");
+  const PdfPrintout printout = printToPdf(
+      *service, "BRUGNAFO 8 - A LETTERE",
+      {"Stampa file [ 00]", "Caff\x8A per \x97n p\x85 \xC9\xCD\xBB", "\f", "pagina due", "\f"});
+  ASSERT_FALSE(printout.fileName.empty()) << "no new PDF in " << kAnonymousPdfs;
+  const std::string& text = printout.text;
+  EXPECT_TRUE(printout.fileName.starts_with("BRUGNAFO_8_-_A_LETTERE_")) << printout.fileName;
   EXPECT_NE(text.find("Stampa file [ 00]"), std::string::npos) << text;
   EXPECT_NE(text.find("Caffè per ùn pà ╔═╗"), std::string::npos) << text;
   // Each form feed ends a page: pdftotext marks the page ends with form feeds too.
   const auto second = text.find("pagina due");
   ASSERT_NE(second, std::string::npos) << text;
   EXPECT_NE(text.rfind('\f', second), std::string::npos) << text;
+}
+
+// A line of all 80 columns fits one line of the page, followed by the empty line its automatic
+// line end brings, whatever margins the queue's printer has.
+TEST_F(CupsPrinterPortTest, APdfQueueFitsEightyColumnsOnALine) {
+  if (!fs::exists("/usr/lib/cups/backend/cups-pdf") || !fs::exists("/usr/bin/pdftotext")) {
+    GTEST_SKIP() << "cups-pdf or pdftotext is not installed";
+  }
+  service->addPdfQueue("pdf");
+  std::string full = "colonna 80:";
+  for (int n = 0; full.size() < 80; ++n) full += static_cast<char>('0' + n % 10);
+  const PdfPrintout printout = printToPdf(*service, "BRUGNAFO 8 - B", {full, "dopo", "\f"});
+  ASSERT_FALSE(printout.fileName.empty()) << "no new PDF in " << kAnonymousPdfs;
+  EXPECT_NE(printout.text.find(full + "\n\ndopo"), std::string::npos) << printout.text;
 }
 
 }  // namespace

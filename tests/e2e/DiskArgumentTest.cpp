@@ -304,14 +304,14 @@ unsigned firstCluster(const std::string& image, const std::string& name) {
 }
 
 // The sector that holds the first cluster of `name`, changed to record type `type`.
-fixtures::ImageDiskChange sectorOfFile(const std::string& image, const std::string& name,
-                                       unsigned type) {
+fixtures::SectorChange sectorOfFile(const std::string& image, const std::string& name,
+                                    unsigned type) {
   const unsigned lba = 33 + firstCluster(image, name) - 2;  // a sector a cluster after the root
   return {lba / 36, lba / 18 % 2, lba % 18 + 1, type};
 }
 
 // How the sector of sectorOfFile is named in a complaint.
-std::string sectorNamed(const fixtures::ImageDiskChange& c) {
+std::string sectorNamed(const fixtures::SectorChange& c) {
   return std::to_string(c.number) + " of cylinder " + std::to_string(c.cylinder) + ", head " +
          std::to_string(c.head);
 }
@@ -444,6 +444,12 @@ const Hostile kHostile[] = {
        return td.substr(0, td.size() / 2);
      },
      "cannot read the Teledisk image 'PATH': the image is cut short"},
+    {"PackedTelediskCut", "cut-packed.td0",
+     [](const std::string& image, const std::string&) {
+       const std::string td = fixtures::packedTeledisk(fixtures::dsktransFrom(image, "tele"));
+       return td.substr(0, td.size() / 2);
+     },
+     "cannot read the Teledisk image 'PATH': the image is cut short"},
     {"TelediskBadCrc", "crc.td0",
      [](const std::string& image, const std::string&) {
        std::string td = fixtures::dsktransFrom(image, "tele");
@@ -471,13 +477,18 @@ const Hostile kHostile[] = {
      "past 6: 7"},
     {"PackedTelediskBomb", "bomb.td0",
      [](const std::string&, const std::string&) {
-       std::string track = fixtures::telediskTrack(7, 0, 0);
-       for (unsigned n = 1; n <= 7; ++n)
-         track += fixtures::telediskSector(0, 0, n, std::string(512, '\xF6'));
-       return fixtures::packedTelediskRepeating(track, (std::size_t{65} << 20) / track.size());
+       return fixtures::packedTelediskFlood((std::size_t{65} << 20) / 8192);
      },
      "cannot read the Teledisk image 'PATH': it unpacks to more than 64 MiB, more than any disk "
      "holds"},
+    {"ZipOfADamagedTeledisk", "crc.zip",
+     [](const std::string& image, const std::string&) {
+       std::string td = fixtures::dsktransFrom(image, "tele");
+       td[30] = static_cast<char>(td[30] ^ 0x20);
+       return fixtures::storedZip("DISCO.TD0", td);
+     },
+     "cannot read the archive 'PATH': its Teledisk image 'DISCO.TD0': the CRC of sector 1 of "
+     "cylinder 0, head 0 is wrong"},
     {"ImageDiskCut", "cut.imd",
      [](const std::string& image, const std::string&) {
        const std::string imd = fixtures::dsktransFrom(image, "imd");
@@ -487,13 +498,26 @@ const Hostile kHostile[] = {
      "its end"},
     {"ImageDiskTrackPastTheEnd", "end.imd",
      [](const std::string& image, const std::string&) {
-       return fixtures::imageDiskOf(image, "", false, 1) + std::string("\3\310\0\1\2\1\2\0", 8);
+       return fixtures::imageDiskOf(image, "", false, 1, false) +
+              std::string("\3\310\0\1\2\1\2\0", 8);
      },
      "cannot read the ImageDisk image 'PATH': a track record lies past the end of any floppy: "
      "cylinder 200, head 0"},
+    {"ImageDiskFloodOfSectorRecords", "flood.imd",
+     [](const std::string& image, const std::string&) {
+       // Track records of 255 sectors with no data, over and over: two bytes a sector.
+       std::string track("\3\0\0\377\2", 5);
+       for (unsigned n = 0; n < 255; ++n) track += static_cast<char>(n + 1);
+       track += std::string(255, '\0');
+       std::string imd = fixtures::imageDiskOf(image, "", false, 1, false);
+       for (int n = 0; n < 201; ++n) imd += track;
+       return imd;
+     },
+     "cannot read the ImageDisk image 'PATH': it holds more than 51200 sector records, more than "
+     "any floppy has sectors"},
     {"ImageDiskSizeCodePastSix", "code.imd",
      [](const std::string& image, const std::string&) {
-       std::string imd = fixtures::imageDiskOf(image, "", false, 1);
+       std::string imd = fixtures::imageDiskOf(image, "", false, 1, false);
        imd[imd.find('\x1A') + 5] = '\7';  // the first track's size code
        return imd;
      },
@@ -501,12 +525,12 @@ const Hostile kHostile[] = {
      "6: 7"},
     {"ImageDiskUnreadableSector", "bad.imd",
      [](const std::string& image, const std::string&) {
-       return fixtures::imageDiskOf(image, "", false, 1, sectorOfFile(image, "LETTERE", 5));
+       return fixtures::imageDiskOf(image, "", false, 1, false, sectorOfFile(image, "LETTERE", 5));
      },
      "cannot read the ImageDisk image 'PATH': sector SECTOR is marked unreadable on the image"},
     {"ImageDiskMissingSector", "hole.imd",
      [](const std::string& image, const std::string&) {
-       return fixtures::imageDiskOf(image, "", false, 1, sectorOfFile(image, "LETTERE", 0));
+       return fixtures::imageDiskOf(image, "", false, 1, false, sectorOfFile(image, "LETTERE", 0));
      },
      "cannot read the ImageDisk image 'PATH': sector SECTOR is not on the image"},
     {"CopyQmBadChecksum", "sum.cqm",
@@ -609,13 +633,13 @@ TEST(DiskBoundsTest, AFileTooLargeAndAPipeAreRefusedAtOnce) {
 }
 
 // A good disk that the memory given to the reader cannot hold is refused as any other, never
-// ended with an abort: 48 MB of random files in a stored zip, read in 120 MB of address space.
+// ended with an abort: 56 MB of random files in a stored zip, read in 120 MB of address space.
 TEST(DiskBoundsTest, NoMemoryForAGoodDiskIsARefusal) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space";
   ScratchDirectory dir;
   const fs::path files = dir.path() / "casuali";
   fs::create_directories(files);
-  for (int n = 0; n < 12; ++n) {
+  for (int n = 0; n < 14; ++n) {
     fixtures::runTool({"dd", "if=/dev/urandom", "of=F" + std::to_string(n), "bs=1M", "count=4"},
                       files);
   }

@@ -150,26 +150,27 @@ class LibraryPathFor {
 };
 
 // Without a usable archive library an archive is refused with status 2, saying which library
-// failed, why, and which package holds it; nothing is written.
+// failed, why, and which package holds it; nothing is written. (A zip needs no library: our own
+// reader reads it.)
 TEST(ArchiveLibraryTest, AnArchiveWithoutItsLibraryIsRefusedNamingThePackage) {
   const BrokenLibraries broken;
   ScratchDirectory root;
-  const fs::path zip =
-      fixtures::makeArchive(root.path() / "d.zip", kSourceDir / "disks/issue10", "zip");
+  const fs::path archive =
+      fixtures::makeArchive(root.path() / "d.7z", kSourceDir / "disks/issue10", "7z");
   Outcome outcome;
   {
     const LibraryPathFor path(broken.path());
-    outcome = runWithoutTerminal(issue10().path, {zip.string()});
+    outcome = runWithoutTerminal(issue10().path, {archive.string()});
   }
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.out, "");
   const std::regex said(
-      "issue10: cannot read the archive '" + zip.string() +
+      "issue10: cannot read the archive '" + archive.string() +
       "': cannot load the archive library libarchive\\.so\\.13: " + broken.path() +
       "/libarchive\\.so\\.13: .+ \\(Debian's package (libarchive13(t64)?) "
       "holds it: apt-get install \\1\\)\n");
   EXPECT_TRUE(std::regex_match(outcome.err, said)) << outcome.err;
-  EXPECT_EQ(fixtures::namesOf(root.path()), std::vector<std::string>{"d.zip"});
+  EXPECT_EQ(fixtures::namesOf(root.path()), std::vector<std::string>{"d.7z"});
 }
 
 }  // namespace

@@ -85,19 +85,27 @@ inline std::string sectorOf(const std::string& raw, const FloppyGeometry& g, uns
   return raw.substr(((cylinder * g.heads + head) * g.sectors + number - 1) * 512, 512);
 }
 
-// An ImageDisk file of `raw`: its comment, then a record a track, a sector of one repeated
-// byte kept as that byte; `type` may change one sector's record type (0 no data, 5 data error).
-struct ImageDiskChange {
+// An ImageDisk file of `raw`: its comment, then a record a track (with the maps of its sectors'
+// cylinders and heads where `maps`), a sector of one repeated byte kept as that byte; `change`
+// may give one sector another record type (0 no data, 5 data error).
+// One sector of a fixture made otherwise: its record type in ImageDisk, its flags in Teledisk.
+struct SectorChange {
   unsigned cylinder = 0, head = 0, number = 0, type = 1;
 };
 inline std::string imageDiskOf(const std::string& raw, const std::string& comment, bool backwards,
-                               unsigned interleave, const ImageDiskChange& change = {}) {
+                               unsigned interleave, bool maps, const SectorChange& change = {}) {
   const FloppyGeometry g = geometryOf(raw);
   std::string out = "IMD 1.18: 03/01/2027 10:00:00\r\n" + comment + "\x1A";
   for (const TrackOfSectors& t : tracksOf(g, backwards, interleave)) {
-    out += {g.sectors == 18 ? '\3' : '\5', static_cast<char>(t.cylinder), static_cast<char>(t.head),
+    const char head = static_cast<char>(t.head | (maps ? 0xC0 : 0));
+    out += {g.sectors == 18 ? '\3' : '\5', static_cast<char>(t.cylinder), head,
             static_cast<char>(t.numbers.size()), '\2'};
     for (const unsigned n : t.numbers) out += static_cast<char>(n);
+    if (maps) {
+      // The cylinder and head each sector's ID gives: here those of its track.
+      out += std::string(t.numbers.size(), static_cast<char>(t.cylinder));
+      out += std::string(t.numbers.size(), static_cast<char>(t.head));
+    }
     for (const unsigned n : t.numbers) {
       const std::string data = sectorOf(raw, g, t.cylinder, t.head, n);
       const bool changed =
@@ -123,29 +131,37 @@ inline std::string telediskTrack(unsigned count, unsigned cylinder, unsigned hea
 }
 
 // A Teledisk sector record holding `data` as it is, with size code `sizeCode`.
+// A Teledisk sector record holding `data` as it is, with size code `sizeCode` and `flags`
+// (0x10 or 0x20: no data follows).
 inline std::string telediskSector(unsigned cylinder, unsigned head, unsigned number,
-                                  const std::string& data, unsigned sizeCode = 2) {
-  std::string out{static_cast<char>(cylinder),
-                  static_cast<char>(head),
-                  static_cast<char>(number),
-                  static_cast<char>(sizeCode),
-                  '\0',
-                  static_cast<char>(telediskCrc(data) & 0xFF)};
+                                  const std::string& data, unsigned sizeCode = 2,
+                                  unsigned flags = 0) {
+  std::string out{static_cast<char>(cylinder), static_cast<char>(head),
+                  static_cast<char>(number),   static_cast<char>(sizeCode),
+                  static_cast<char>(flags),    static_cast<char>(telediskCrc(data) & 0xFF)};
+  if ((flags & 0x30) != 0) return out;
   return out + le16(static_cast<unsigned>(data.size() + 1)) + '\0' + data;
 }
 
 // A plain ("TD") Teledisk file of `raw`, its tracks and sectors in the order asked; `extra`
-// goes in before the end of the disk (a track record more).
+// goes in before the end of the disk (a track record more); with `cylinders` only the tracks
+// of the first that many cylinders, as a copy that leaves out the unused end of a disk; with
+// `change`, one sector's flags.
 inline std::string telediskOf(const std::string& raw, bool backwards, unsigned interleave,
-                              const std::string& extra = "") {
+                              const std::string& extra = "", unsigned cylinders = 0,
+                              const SectorChange& change = {}) {
   const FloppyGeometry g = geometryOf(raw);
   std::string header = std::string("TD\0\x2A\x15\x02\x04\x00\x00", 9) + static_cast<char>(g.heads);
   const std::uint16_t crc = telediskCrc(header);
   std::string out = header + le16(crc);
   for (const TrackOfSectors& t : tracksOf(g, backwards, interleave)) {
+    if (cylinders != 0 && t.cylinder >= cylinders) continue;
     out += telediskTrack(static_cast<unsigned>(t.numbers.size()), t.cylinder, t.head);
     for (const unsigned n : t.numbers) {
-      out += telediskSector(t.cylinder, t.head, n, sectorOf(raw, g, t.cylinder, t.head, n));
+      const bool changed =
+          t.cylinder == change.cylinder && t.head == change.head && n == change.number;
+      out += telediskSector(t.cylinder, t.head, n, sectorOf(raw, g, t.cylinder, t.head, n), 2,
+                            changed ? change.type : 0);
     }
   }
   return out + extra + '\xFF';
@@ -158,19 +174,23 @@ inline void sealCopyQmHeader(std::string& file) {
   file[132] = static_cast<char>((256 - sum % 256) % 256);
 }
 
-// A packed ("td") Teledisk file whose records repeat `unit` `times` times after its header:
-// each repeat one run of matches, so a small file unpacks to as much as asked.
-inline std::string packedTelediskRepeating(const std::string& unit, std::size_t times) {
+// A packed ("td") Teledisk file of `tracks` track records of one 8 KiB sector of one byte
+// repeated, cylinder 0 over and over: each sector packed as one literal and matches one byte
+// back, so a small file unpacks to as much as asked.
+inline std::string packedTelediskFlood(std::size_t tracks) {
   std::string header = std::string("td\0\x2A\x15\x02\x04\x00\x00\x02", 10);
   header += le16(telediskCrc(header));
+  const std::string data(8192, '\xF6');
+  const std::string records = telediskTrack(1, 0, 0) + telediskSector(0, 0, 1, data, 6);
+  const std::string head = records.substr(0, records.size() - data.size());
   LzhufPacker packer;
-  for (const char c : unit) packer.literal(static_cast<unsigned char>(c));
-  const auto distance = static_cast<unsigned>(unit.size());
-  for (std::size_t left = unit.size() * (times - 1); left > 0;) {
-    const auto length = static_cast<unsigned>(std::min<std::size_t>(left, 60));
-    if (length < 3) break;
-    packer.match(distance, length);
-    left -= length;
+  for (std::size_t t = 0; t < tracks; ++t) {
+    for (const char c : head) packer.literal(static_cast<unsigned char>(c));
+    packer.literal(0xF6);
+    std::size_t left = data.size() - 1;
+    for (; left >= 60; left -= 60) packer.match(1, 60);
+    if (left >= 3) packer.match(1, static_cast<unsigned>(left)), left = 0;
+    for (; left > 0; --left) packer.literal(0xF6);
   }
   return header + packer.finish();
 }

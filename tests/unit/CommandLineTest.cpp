@@ -12,7 +12,6 @@
 
 #include "apps/CommandLine.h"
 #include "platform/ProgramEnd.h"
-#include "tests/support/ProgramFixture.h"
 
 namespace brugnafo {
 namespace {

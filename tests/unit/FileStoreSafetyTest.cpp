@@ -20,7 +20,7 @@
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
 #include "tests/support/ErrorCodeOf.h"
-#include "tests/support/ProgramFixture.h"
+#include "tests/support/ScratchDirectory.h"
 
 extern char** environ;
 

@@ -15,7 +15,7 @@
 #include "platform/FileStore.h"
 #include "platform/PlatformError.h"
 #include "tests/support/ErrorCodeOf.h"
-#include "tests/support/ProgramFixture.h"
+#include "tests/support/ScratchDirectory.h"
 
 namespace brugnafo {
 namespace {

@@ -3,6 +3,7 @@
 // image it was made from, and holds the folder's files; missing sectors refuse only the reads
 // that need them.
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -51,8 +52,8 @@ const Variant kVariants[] = {
      [](auto& raw) { return testing::dsktransFrom(raw, "imd"); }},
     {"ImageDiskWithAComment", DiskKind::ImageDisk, "imd",
      [](auto& raw) { return testing::dsktransFrom(raw, "imd", "Copia di prova"); }},
-    {"ImageDiskOutOfOrder", DiskKind::ImageDisk, "imd",
-     [](auto& raw) { return testing::imageDiskOf(raw, "Dischetto di prova\r\n", true, 3); }},
+    {"ImageDiskOutOfOrderWithMaps", DiskKind::ImageDisk, "imd",
+     [](auto& raw) { return testing::imageDiskOf(raw, "Dischetto di prova\r\n", true, 3, true); }},
     {"CopyQmByDsktrans", DiskKind::CopyQm, "copyqm",
      [](auto& raw) { return testing::dsktransFrom(raw, "copyqm"); }},
 };
@@ -132,9 +133,9 @@ TEST(SectorImageTest, AMissingOrUnreadableSectorRefusesOnlyTheReadsThatNeedIt) {
   };
   const std::uint64_t at = ((3 * 2 + 1) * 9 + 3) * 512;
   for (const auto& c : cases) {
-    testing::ImageDiskChange change{3, 1, 4, c.type};
-    SectorImage sectors =
-        decodeImagingFormat(DiskKind::ImageDisk, testing::imageDiskOf(raw, "", false, 1, change));
+    testing::SectorChange change{3, 1, 4, c.type};
+    SectorImage sectors = decodeImagingFormat(
+        DiskKind::ImageDisk, testing::imageDiskOf(raw, "", false, 1, false, change));
     EXPECT_FALSE(sectors.complete());
     std::string out;
     sectors.read(at - 512, 512, out);
@@ -148,6 +149,111 @@ TEST(SectorImageTest, AMissingOrUnreadableSectorRefusesOnlyTheReadsThatNeedIt) {
         EXPECT_STREQ(refusal.what(), c.complaint);
       }
     }
+  }
+}
+
+// The sector that holds the first cluster of the root entry `name` on a mkfs.fat image of
+// 720 KB (two FATs of 3 sectors after one reserved, 112 root entries: data from sector 14).
+testing::SectorChange sectorOfFile(const std::string& raw, const std::string& name, unsigned type) {
+  for (std::size_t at = 7 * 512; at < 14 * 512; at += 32) {
+    if (raw.compare(at, name.size(), name) != 0) continue;
+    const unsigned cluster =
+        static_cast<unsigned char>(raw[at + 26]) | static_cast<unsigned char>(raw[at + 27]) << 8;
+    const unsigned lba = 14 + (cluster - 2) * 2;  // two sectors a cluster
+    return {lba / 18, lba / 9 % 2, lba % 9 + 1, type};
+  }
+  throw std::runtime_error("no root entry " + name);
+}
+
+// A sector of a file that the image lacks or marks unreadable, in each way each format says
+// so, refuses the disk naming the sector; never does the text read as zeros.
+TEST(SectorImageTest, AFileOnASectorTheImageLacksIsRefusedNamingIt) {
+  ScratchDirectory dir;
+  const std::string raw = testing::fileBytes(
+      testing::makeFatImage(dir.path() / "disk.img", kSampleDisks / "issue10", 720));
+  const testing::SectorChange at = sectorOfFile(raw, "LETTERE", 0);
+  const std::string sector = "sector " + std::to_string(at.number) + " of cylinder " +
+                             std::to_string(at.cylinder) + ", head " + std::to_string(at.head);
+  const auto changed = [&](unsigned type) {
+    testing::SectorChange c = at;
+    c.type = type;
+    return c;
+  };
+  const struct {
+    const char* name;
+    std::string image;
+    std::string complaint;
+  } cases[] = {
+      {"ImageDiskNoData", testing::imageDiskOf(raw, "", false, 1, false, changed(0)),
+       sector + " is not on the image"},
+      {"ImageDiskDataError", testing::imageDiskOf(raw, "", false, 1, false, changed(5)),
+       sector + " is marked unreadable on the image"},
+      {"TelediskLeftOutByDos", testing::telediskOf(raw, false, 1, "", 0, changed(0x10)),
+       sector + " is not on the image"},
+      {"TelediskNoDataFound", testing::telediskOf(raw, false, 1, "", 0, changed(0x20)),
+       sector + " is marked unreadable on the image"},
+      {"TelediskCrcErrorOnTheDisk", testing::telediskOf(raw, false, 1, "", 0, changed(0x02)),
+       sector + " is marked unreadable on the image"},
+  };
+  for (const auto& c : cases) {
+    try {
+      readFloppyImage(c.image);
+      ADD_FAILURE() << c.name << " was read";
+    } catch (const DiskRefusal& refusal) {
+      EXPECT_EQ(refusal.what(), c.complaint) << c.name;
+    }
+  }
+}
+
+// A CopyQM file whose runs end before the disk does: what they cover is there, the rest is
+// missing, and the first file that needs it refuses the disk.
+TEST(SectorImageTest, ACopyQmCutBetweenTwoRunsLacksTheRest) {
+  ScratchDirectory dir;
+  const std::string raw = testing::fileBytes(
+      testing::makeFatImage(dir.path() / "disk.img", kSampleDisks / "issue10", 720));
+  const std::string cqm = testing::dsktransFrom(raw, "copyqm");
+  // The first run that ends past the root folder (sector 14) ends the cut file.
+  std::size_t at =
+      133 + (static_cast<unsigned char>(cqm[0x6F]) | static_cast<unsigned char>(cqm[0x70]) << 8);
+  for (std::size_t unpacked = 0; unpacked < 14 * 512;) {
+    const auto run = static_cast<std::int16_t>(static_cast<unsigned char>(cqm[at]) |
+                                               static_cast<unsigned char>(cqm[at + 1]) << 8);
+    unpacked += run < 0 ? -run : run;
+    at += 2 + (run < 0 ? 1 : run);
+  }
+  const std::string cut = cqm.substr(0, at);
+  SectorImage sectors = decodeImagingFormat(DiskKind::CopyQm, cut);
+  EXPECT_EQ(sectors.size(), raw.size());
+  EXPECT_FALSE(sectors.complete());
+  std::string root;
+  sectors.read(0, 14 * 512, root);
+  EXPECT_TRUE(root == raw.substr(0, 14 * 512));
+  try {
+    readFloppyImage(cut);
+    ADD_FAILURE() << "the cut CopyQM file was read";
+  } catch (const DiskRefusal& refusal) {
+    EXPECT_THAT(refusal.what(), ::testing::EndsWith("is not on the image"));
+  }
+}
+
+// A copy that leaves out the end of the disk, which no file uses: the disk has the size its
+// boot sector gives, opens, and refuses only a read of what was left out.
+TEST(SectorImageTest, ACopyWithoutTheUnusedEndOpensAsTheFolder) {
+  ScratchDirectory dir;
+  const std::string raw = testing::fileBytes(
+      testing::makeFatImage(dir.path() / "disk.img", kSampleDisks / "issue8", 720));
+  const std::string image = testing::telediskOf(raw, false, 1, "", 20);
+  SectorImage sectors = decodeImagingFormat(DiskKind::Teledisk, image);
+  EXPECT_EQ(sectors.size(), raw.size());
+  EXPECT_EQ(asMap(readFloppyImage(image)), testing::filesOf(kSampleDisks / "issue8"));
+  std::string out;
+  sectors.read(20 * 18 * 512 - 512, 512, out);
+  EXPECT_TRUE(out == raw.substr(20 * 18 * 512 - 512, 512));
+  try {
+    sectors.read(20 * 18 * 512, 512, out);
+    ADD_FAILURE() << "a sector left out was read";
+  } catch (const DiskRefusal& refusal) {
+    EXPECT_STREQ(refusal.what(), "sector 1 of cylinder 20, head 0 is not on the image");
   }
 }
 

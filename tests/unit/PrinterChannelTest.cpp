@@ -3,11 +3,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "backends/headless/ScriptedPrinterPort.h"
 #include "platform/PlatformError.h"
+#include "platform/PrinterPort.h"
 #include "printing/PrinterChannel.h"
 
 namespace brugnafo {
@@ -204,6 +207,77 @@ TEST_F(PrinterChannelTest, DestructionClosesAnOpenPort) {
   }
   EXPECT_FALSE(scripted.isOpen());
   EXPECT_EQ(scripted.closings(), 1);
+}
+
+// A port that gathers the bytes, as a file or a pipe printer does, and hands them over at the
+// end of the job, where the printer takes only the first `room` of them and then stops.
+class GatheringPort final : public PrinterPort {
+ public:
+  explicit GatheringPort(std::size_t room) : room_(room) {}
+  int open() override { return 0; }
+  int writeByte(std::uint8_t byte) override {
+    waiting_ += static_cast<char>(byte);
+    return 0;
+  }
+  int finishJob() override {
+    const std::size_t taken = std::min(waiting_.size(), room_ - std::min(room_, printed_.size()));
+    printed_ += waiting_.substr(0, taken);
+    waiting_.erase(0, taken);
+    return waiting_.empty() ? 0 : 24;
+  }
+  void close() noexcept override {}
+  std::size_t bytesWaiting() const noexcept override { return waiting_.size(); }
+  void dropWaiting() noexcept override { waiting_.clear(); }
+  void makeRoom() { room_ = std::string::npos; }
+  const std::string& printed() const { return printed_; }
+
+ private:
+  std::size_t room_;
+  std::string waiting_;
+  std::string printed_;
+};
+
+// A fault told only at the hand-over, with the bytes of earlier lines still waiting, belongs to
+// the line holding the first byte the printer did not take: after the retry from that line the
+// paper is what a printer that takes one byte at a time has after the same fault and a retry of
+// the line it stopped in. At a line's start, inside it, between its carriage return and line
+// feed, and in the last line.
+TEST(GatheredFaultTest, TheRetryFromTheChargedLineGivesWhatAByteWisePrinterGives) {
+  const std::vector<std::string> lines = {"uno", "due due", "\f", "quattro"};
+  struct Case {
+    std::size_t room;  // the bytes the printer takes before it stops
+    std::size_t linesBack;
+  };
+  // uno\r\n is bytes 0-4, due due\r\n 5-13, \f\r\n 14-16, quattro\r\n 17-25.
+  for (const Case c : {Case{0, 4}, Case{2, 4}, Case{4, 4}, Case{5, 3}, Case{9, 3}, Case{13, 3},
+                       Case{15, 2}, Case{20, 1}, Case{25, 1}}) {
+    SCOPED_TRACE(c.room);
+    GatheringPort gathering(c.room);
+    PrinterChannel channel(gathering);
+    for (const std::string& line : lines) channel.printLine({line});
+    EXPECT_THROW(channel.finishJob(), PlatformError);
+    ASSERT_EQ(channel.linesBack(), c.linesBack);
+    gathering.makeRoom();
+    for (std::size_t n = lines.size() - c.linesBack; n < lines.size(); ++n) {
+      channel.printLine({lines[n]});
+    }
+    channel.finishJob();
+
+    // The same on a printer that refuses the byte at `room` once.
+    ScriptedPrinterPort byteWise;
+    byteWise.refuseAt(c.room, 24);
+    PrinterChannel direct(byteWise);
+    for (const std::string& line : lines) {
+      try {
+        direct.printLine({line});
+      } catch (const PlatformError&) {
+        direct.printLine({line});
+      }
+    }
+    EXPECT_EQ(gathering.printed(), byteWise.taken());
+    EXPECT_EQ(channel.column(), direct.column());
+    EXPECT_EQ(channel.carriageReturnSent(), direct.carriageReturnSent());
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "backends/terminal/KeyDecoder.h"
 #include "backends/terminal/RawMode.h"
+#include "backends/terminal/RestoreComposer.h"
 #include "backends/terminal/TerminalRestore.h"
 #include "backends/terminal/TerminalSetup.h"
 #include "backends/terminal/TerminalSize.h"
@@ -100,6 +101,16 @@ TEST(PromptRowTest, ComesBelowTheLastRowShowingSomething) {
 
   put(screen, 25, 80, '_', 0x07);
   EXPECT_EQ(promptRow(screen, 25), 26);
+}
+
+// The bytes that give a terminal without an alternate screen back, with the shell going on at
+// `row` (below a screen whose last content is on row - 1).
+std::string restoreBytes(int row, const std::string& showCursor) {
+  TerminalCapabilities capabilities;
+  capabilities.showCursor = showCursor;
+  RestoreScene scene;
+  if (row > 1) scene.screen.at(row - 1, 1) = Cell{'x', 0x07};
+  return RestoreComposer(capabilities).composeFor(scene, 1);
 }
 
 // Feeds bytes into a 25-row terminal emulator and reports where its cursor ends up.

@@ -4,6 +4,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 //
 //   brugnafo-web-oracle issue8|issue10 DISK [--delete NAME]... KEY...
+//   DISK: a folder, or a floppy image or an archive as the terminal reader opens it
 //   KEY: Up, Down, Home, End, Esc, Enter, or one character
 // Prints {"glyphs": [2000 bytes], "attrs": [...], "status": N (-1 while the reader still waits
 // for a key), "tones": [[hz, seconds]...], "printer": [bytes], "codePoints": [256 glyphs],
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/disk/DiskContent.h"
+#include "backends/disk/native/HostDisk.h"
 #include "backends/headless/ScriptedPrinterPort.h"
 #include "editions/Editions.h"
 #include "platform/Cp437.h"
@@ -71,8 +74,15 @@ int main(int argc, char** argv) {
     PrinterChannel channel(port);
     PrintJob printing(channel);
     if (&edition == &issue8Edition()) reader.state->printing = &printing;
-    for (const auto& entry : std::filesystem::directory_iterator(argv[2]))
-      std::filesystem::copy_file(entry.path(), reader.disk.path() / entry.path().filename());
+    if (std::filesystem::is_directory(argv[2])) {
+      for (const auto& entry : std::filesystem::directory_iterator(argv[2]))
+        std::filesystem::copy_file(entry.path(), reader.disk.path() / entry.path().filename());
+    } else {
+      // An image or an archive: its files as the terminal reader reads them.
+      const auto disk = openHostDisk(argv[2]);
+      for (const std::string& file : disk->names())
+        reader.disk.write(file, disk->readFile(file, "oracle", kLargestDisk));
+    }
     double at = 0;
     for (int i = 3; i < argc; ++i) {
       const std::string arg = argv[i];

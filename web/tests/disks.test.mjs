@@ -195,9 +195,60 @@ test('a floppy image, bare or in a zip, opens through the FAT reader', async () 
   }
 });
 
+// The page reads a disk by the terminal's rule, through the same code: a zip of a floppy image
+// and a read-me opens as the image, a 2.88 MB image in a zip too, a zip's names marked UTF-8
+// are read as UTF-8, and of two names that differ only in case the program's look-up picks the
+// text. Each screen is the terminal reader's on the same disk.
+test('zips of images, UTF-8 names and case twins open as in the terminal', async () => {
+  const scratch = mkdtempSync(join(tmpdir(), 'brugnafo-web-rule-'));
+  const files = oracle('issue10', []).files;
+  const first = files[0];
+  const twins = diskCopy('issue10', (dir) => {
+    rmSync(join(dir, first));
+    writeFileSync(join(dir, first.toLowerCase()), 'tutto minuscolo\r\n');
+    writeFileSync(join(dir, first[0] + first.slice(1).toLowerCase()), 'la prima in ordine di byte\r\n');
+  });
+  try {
+    const from = join(sourceRoot, 'disks', 'issue10');
+    floppyImage(join(scratch, 'BRUGNA10.IMG'), 1440, from);
+    writeFileSync(join(scratch, 'LEGGIMI.TXT'), 'Il dischetto del numero 10.\r\n');
+    execFileSync('zip', ['-q', '-j', join(scratch, 'con-leggimi.zip'), join(scratch, 'BRUGNA10.IMG'),
+      join(scratch, 'LEGGIMI.TXT')]);
+    floppyImage(join(scratch, 'GRANDE.IMG'), 2880, from);
+    execFileSync('zip', ['-q', '-j', join(scratch, 'grande.zip'), join(scratch, 'GRANDE.IMG')]);
+    // Python's zipfile marks a name that is not ASCII as UTF-8.
+    execFileSync('python3', ['-c', `import os, sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    for name in sorted(os.listdir(sys.argv[2])):
+        z.write(os.path.join(sys.argv[2], name), 'Numero 10 \u2013 copia/' + name)`,
+    join(scratch, 'utf8.zip'), from]);
+    const rows = [
+      { choose: 'con-leggimi.zip', label: 'dischetto: con-leggimi.zip/BRUGNA10.IMG, 24 file', keys: kKeys },
+      { choose: 'grande.zip', label: 'dischetto: grande.zip/GRANDE.IMG, 24 file', keys: kKeys },
+      { choose: 'utf8.zip', label: 'dischetto: utf8.zip/Numero 10 \u2013 copia, 24 file', keys: kKeys },
+      { folder: twins.dir, label: /, 25 file$/, keys: [' ', 'End', 'a'] },
+    ];
+    for (const row of rows) {
+      const page = await openReader(session, 'issue10');
+      const disk = row.folder ?? join(scratch, row.choose);
+      if (row.folder) await openFolder(page, row.folder);
+      else await chooseFile(page, disk);
+      assert.equal(await message(page), '', row.choose ?? 'case twins');
+      const name = await page.$eval('#disk-name', (text) => text.textContent);
+      if (typeof row.label === 'string') assert.equal(name, row.label);
+      else assert.match(name, row.label);
+      await assertShows(page, 'issue10', row.keys, disk);
+      await page.close();
+    }
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
+    twins.remove();
+  }
+});
+
 // The imaging formats of preservation archives, written by libdsk's dsktrans from a raw image
-// (the packed Teledisk by the tests' own packer): each shows the title and text C as the folder
-// does, and is left as it was.
+// (the packed Teledisk by the tests' own packer), bare and in a zip: each shows the title and
+// text C as the folder does, and is left as it was.
 test('Teledisk, ImageDisk and CopyQM images open as the folder does', async () => {
   const scratch = mkdtempSync(join(tmpdir(), 'brugnafo-web-imaging-'));
   const packer = join(dirname(oraclePath), 'brugnafo-pack-teledisk');
@@ -212,13 +263,20 @@ test('Teledisk, ImageDisk and CopyQM images open as the folder does', async () =
       }
       execFileSync(packer, [join(scratch, 'DISCO.TD0'), join(scratch, 'PACCO.TD0')]);
       disks.push('PACCO.TD0');
+      // In a zip as a raw image is: the one image of the zip opens as that image.
+      execFileSync('zip', ['-q', '-j', join(scratch, 'disco.zip'), join(scratch, 'DISCO.IMD')]);
+      disks.push('disco.zip');
       for (const name of disks) {
         const before = readFileSync(join(scratch, name));
         const page = await openReader(session, edition);
         await chooseFile(page, join(scratch, name));
         assert.equal(await message(page), '', name);
+        const shown = name === 'disco.zip' ? 'disco.zip/DISCO.IMD' : name;
+        // The picker offers the imaging formats by their usual names.
+        const offered = (await page.$eval('#disk-file', (input) => input.accept)).split(',');
+        assert.ok(offered.includes(name.slice(name.lastIndexOf('.')).toLowerCase()), `${name}: ${offered}`);
         assert.equal(await page.$eval('#disk-name', (text) => text.textContent),
-          `dischetto: ${name}, ${readdirSync(join(sourceRoot, 'disks', edition)).length} file`);
+          `dischetto: ${shown}, ${readdirSync(join(sourceRoot, 'disks', edition)).length} file`);
         const title = oracle(edition, []);
         assert.equal(screenDifferences(await screenOf(page), title, title.codePoints), '', `${name}: title`);
         await assertShows(page, edition, [' ', 'End', 'c']);

@@ -3,7 +3,8 @@
 import { createServer } from 'node:http';
 import { mkdtempSync, readFileSync, rmSync, statSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, normalize, extname } from 'node:path';
+import { dirname, join, normalize, extname } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { execFileSync } from 'node:child_process';
 import puppeteer from 'puppeteer-core';
 
@@ -52,7 +53,23 @@ export function chromiumPath() {
   }
 }
 
-// Starts headless Chromium with a fresh profile that is removed again by close().
+// The tests' probe (window.brugnafo), put in every page before the page's own scripts run: the
+// reader page tells it what the tests read; the product itself keeps none of it.
+const kProbe = readFileSync(join(dirname(fileURLToPath(import.meta.url)), 'probe.js'), 'utf8');
+
+// Gives every page that `opener` (a browser or one of its contexts) opens the probe.
+function withProbe(opener) {
+  const newPage = opener.newPage.bind(opener);
+  opener.newPage = async (...args) => {
+    const page = await newPage(...args);
+    await page.evaluateOnNewDocument(kProbe);
+    return page;
+  };
+  return opener;
+}
+
+// Starts headless Chromium with a fresh profile that is removed again by close(); every page
+// it opens, in any of its contexts, has the tests' probe.
 export async function startBrowser() {
   const profile = mkdtempSync(join(tmpdir(), 'brugnafo-chromium-'));
   const args = [
@@ -70,6 +87,9 @@ export async function startBrowser() {
     headless: false,  // the flag is ours: plain --headless, as listed above
     args,
   });
+  withProbe(browser);
+  const createContext = browser.createBrowserContext.bind(browser);
+  browser.createBrowserContext = async (...args) => withProbe(await createContext(...args));
   return {
     browser,
     close: async () => {

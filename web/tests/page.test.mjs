@@ -136,7 +136,21 @@ test('the canvas shows chosen cells in the font and the exact palette', async ()
 });
 
 test('blinking cells alternate between their glyph and their background', async () => {
-  const page = await openReader(session, 'issue8');
+  // The page's repeating timers, as it asks for them: the blink's is the only one.
+  const page = await openReader(session, 'issue8', {
+    beforeLoad: (opened) => opened.evaluateOnNewDocument(() => {
+      const every = window.setInterval;
+      window.intervals = [];
+      window.setInterval = (run, milliseconds, ...rest) => {
+        window.intervals.push(milliseconds);
+        return every(run, milliseconds, ...rest);
+      };
+    }),
+  });
+  // A VGA blink phase: 16 frames of the 70.086 Hz refresh.
+  const intervals = await page.evaluate(() => window.intervals);
+  assert.equal(intervals.length, 1, `${intervals}`);
+  assert.ok(Math.abs(intervals[0] - 16000 / 70.086) < 0.01, `${intervals[0]} ms a phase`);
   const screen = await screenOf(page);
   const i = screen.attrs.findIndex((attr) => attr & 0x80);
   assert.ok(i >= 0, 'the title screen has a blinking prompt');

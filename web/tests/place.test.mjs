@@ -27,6 +27,8 @@ const kLinks = [
   { edition: 'issue8', hash: '#T/120', keys: [' ', 'End', 't', ...downs(119)] },
   { edition: 'issue8', hash: '#menu', keys: [' ', 'End'] },
   { edition: 'issue8', hash: '#00/5', keys: [' ', ...downs(4)] },
+  { edition: 'issue10', hash: '#V/2', keys: [' ', 'End', 'v', 'Down'] }, // the last letter
+  { edition: 'issue8', hash: '#v', keys: [' ', 'End', 'v'] },
   { edition: 'issue10', hash: '#Z/3', keys: [] }, // no such text: the title
 ];
 

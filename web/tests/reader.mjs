@@ -47,8 +47,10 @@ export async function startSession() {
 }
 
 // Opens an edition's page and waits until the title screen waits for its key.
-export async function openReader(session, edition, { query = '', viewport } = {}) {
+// `beforeLoad(page)` runs once the page is open, before it loads.
+export async function openReader(session, edition, { query = '', viewport, beforeLoad } = {}) {
   const page = await session.browser.newPage();
+  if (beforeLoad) await beforeLoad(page);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.errors = errors;

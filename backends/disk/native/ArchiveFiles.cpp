@@ -9,10 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "backends/disk/ArchivePaths.h"
 #include "backends/disk/DiskBudget.h"
 #include "backends/disk/DiskRefusal.h"
 #include "backends/disk/FatImage.h"
 #include "backends/disk/FloppyImage.h"
+#include "backends/disk/ZipFiles.h"
 
 namespace brugnafo {
 namespace {
@@ -56,35 +58,6 @@ std::string encrypted(const std::string& path) {
 
 std::string damage(struct archive* a) {
   return reason("the archive is damaged or cut short", a);
-}
-
-// The entry's path with "./" and repeated slashes taken out; refused when it is absolute or
-// climbs out of the archive, since a name is never allowed to mean a place outside the disk.
-std::string cleanPath(const std::string& path) {
-  if (path.empty()) throw DiskRefusal("an entry has no name");
-  if (path.front() == '/') throw DiskRefusal("the entry '" + path + "' has an absolute path");
-  std::string clean;
-  std::size_t from = 0;
-  while (from <= path.size()) {
-    const std::size_t slash = std::min(path.find('/', from), path.size());
-    const std::string part = path.substr(from, slash - from);
-    if (part == "..") throw DiskRefusal("the entry '" + path + "' points outside the archive");
-    if (!part.empty() && part != ".") clean += (clean.empty() ? "" : "/") + part;
-    from = slash + 1;
-  }
-  if (clean.empty()) throw DiskRefusal("an entry has no name");
-  return clean;
-}
-
-// Control bytes make no file name on any system an archive comes from (and would reach a
-// screen or a build file as commands): the entry is refused, named with them escaped by
-// whoever shows the message.
-void refuseControlBytes(const std::string& path) {
-  for (const char c : path) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') {
-      throw DiskRefusal("the entry '" + path + "' has control bytes in its name");
-    }
-  }
 }
 
 // A fault of the archive as a whole (damage, the bounds), which no one entry can excuse.
@@ -208,6 +181,8 @@ class ImageInArchive final : public ImageBytes {
 }  // namespace
 
 DiskFiles readArchive(std::string_view bytes) {
+  // A zip is read as the browser reads it, so both read every zip alike.
+  if (looksLikeZip(bytes)) return readZip(bytes);
   Unpacking unpacking(bytes);
   std::vector<DiskEntry> files;
   int images = 0;

@@ -1,17 +1,17 @@
 // The bridge to the program: what backends/web/WebBridge.js calls as Module.brugnafoPage.
 // SPDX-License-Identifier: GPL-2.0-or-later
-import { setContents, textOfFile } from './contents.js';
+import { setContents, textOfEntry } from './contents.js';
 import { mountDisk } from './disk.js';
 import { kDown, setCodePoints } from './keys.js';
-import { followAddress, place, viewerTop } from './place.js';
+import { followAddress, kScreens, place } from './place.js';
 import { labelLetterButtons, updateTouchPanel } from './pointer.js';
 import { showPrintout, showPrintProgress } from './printouts.js';
-import { probe } from './probe.js';
-import { run, settleIdleWaiters, wakeNow } from './run.js';
+import { run, wakeNow } from './run.js';
 import { cells, draw, kRows, setPalette, shown, updateBlinkTimer } from './screen.js';
 import { bell, tone } from './sound.js';
-import { clean, menuEntries, say, screenKind, sentences, summary } from './speech.js';
+import { clean, menuEntries, say, sentences, summary } from './speech.js';
 import { updateTextLayer } from './textlayer.js';
+import { tell } from './watch.js';
 
 const screenText = document.getElementById('screen-text');
 const endPanel = document.getElementById('ended');
@@ -49,7 +49,7 @@ function finishReplay() {
   if (!run.replaying) return;
   run.replaying = false;
   draw();
-  probe.placeReachedAt = performance.now();
+  tell('placeReached');
   updateBlinkTimer();
   updateScreenText(true);
 }
@@ -74,10 +74,7 @@ export const bridge = {
     run.state = milliseconds < 0 ? 'waiting' : 'timed';
     run.waitingForKey = milliseconds < 0;
     if (!run.waitingForKey) run.wakeTimer = setTimeout(wakeNow, milliseconds);
-    if (run.waitingForKey) {
-      if (!probe.titleDrawnAt) probe.titleDrawnAt = performance.now();
-      settleIdleWaiters();
-    }
+    if (run.waitingForKey) tell('waiting');
   },
   takeKey() {
     return run.keys.length > 0 ? run.keys.shift() : -1;
@@ -85,7 +82,9 @@ export const bridge = {
   restartAsked() {
     return run.restart;
   },
-  present(newCells, rowsText, file) {
+  // The screen's cells and rows, the file read, and where the program is: { screen (a number
+  // of kScreens), entry (of the contents, 0 for none), top (the viewer's first line) }.
+  present(newCells, rowsText, file, where) {
     cells.set(newCells);
     const before = shown.rows;
     const rows = rowsText.split('\n').slice(0, kRows);
@@ -93,9 +92,9 @@ export const bridge = {
     const lastScreen = place.screen;
     const lastText = place.text;
     const lastTop = place.top;
-    const kind = screenKind(rows);
-    const text = file ? textOfFile(file) : '';
-    if (kind === 'viewer') place.top = viewerTop(before, rows, lastScreen === 'viewer' && text === lastText);
+    const kind = kScreens[where.screen];
+    const text = textOfEntry(where.entry);
+    if (kind === 'viewer') place.top = where.top;
     place.screen = kind;
     place.file = file;
     place.text = text;
@@ -123,13 +122,12 @@ export const bridge = {
   printProgress(bytes, resume) {
     draw();
     showPrintProgress(bytes);
-    probe.printProgress = (probe.printProgress || 0) + 1;
-    probe.rowsWhilePrinting = shown.rows.slice();
+    tell('printProgress', shown.rows);
     setTimeout(resume, 0);
   },
   print: showPrintout,
   diskDirectory(FS) {
-    probe.starts += 1;
+    tell('started');
     run.restart = false;
     run.keys = [];
     run.script = run.pendingScript;
@@ -143,7 +141,6 @@ export const bridge = {
   ended(status, resume) {
     run.endWake = resume;
     run.state = 'ended';
-    probe.status = status;
     run.keys = [];
     run.script = [];
     run.replaying = false;
@@ -153,6 +150,6 @@ export const bridge = {
     updateTouchPanel();
     screenText.textContent = sentences(shown.rows);
     restartButton.focus();
-    settleIdleWaiters();
+    tell('ended', status);
   },
 };

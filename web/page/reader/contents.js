@@ -15,11 +15,11 @@ export function setContents(text) {
   contents.others = lines.slice(24, 46).map(entry);
 }
 
-// The letter of the text in a file ('00' for the presentation), '' for none.
-export function textOfFile(file) {
-  if (file === contents.extra[0]) return '00';
-  const at = contents.own.findIndex((entry) => entry.file === file);
-  return at >= 0 ? String.fromCharCode(65 + at) : '';
+// The letter of a contents entry as the program numbers them: 1 to 22 are A to V, 23 the
+// opening text ('00'); '' for none.
+export function textOfEntry(entry) {
+  if (entry === 23) return '00';
+  return entry >= 1 && entry <= 22 ? String.fromCharCode(64 + entry) : '';
 }
 
 export function textTitle(text) {

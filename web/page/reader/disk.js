@@ -4,7 +4,6 @@ import { contents } from './contents.js';
 import { number } from './edition.js';
 import { requestRestart } from './run.js';
 import { canvas } from './screen.js';
-import { kDiskBytesCap, zipEntries } from './zip.js';
 
 const folderInput = document.getElementById('folder');
 const diskFileInput = document.getElementById('disk-file');
@@ -15,14 +14,17 @@ const sampleButton = document.getElementById('sample');
 // The disk the program reads: its folder in the in-memory file system.
 export const mounted = { fileSystem: null, directory: '/disk', count: 0 };
 let userDirectory = null; // the folder of the user's disk in the in-memory file system
-let pendingDisk = null; // the disk the next start reads: { files, label } or 'sample'
+let pendingDisk = null; // the disk the next start reads: { directory, label } or 'sample'
 let choice = 0; // the latest disk choice; an older one still loading is dropped
 
 // A disk the user chose is a list of entries, { path, size, bytes() }, read only when taken.
-// The reader's own bounds on a disk (backends/disk/DiskBudget.h) hold here too: a disk's file is
+// The program's own disk code tells what they hold (apps/WebDiskChoice.cpp): the page stages
+// them in the in-memory file system, and reads from a folder only the files that the program
+// opens. The reader's own bounds on a disk (backends/disk/DiskBudget.h) hold here too: a file is
 // read only when it has at most kDiskBytesCap bytes, and a disk of more than kDiskEntriesCap
 // entries is refused before any of them is read. A refused disk leaves nothing behind: the
 // disk before it stays.
+const kDiskBytesCap = 64 * 1024 * 1024;
 const kDiskEntriesCap = 16384;
 const keptDisk = 'il dischetto resta quello di prima';
 
@@ -36,86 +38,100 @@ function tellDisk(text, link) {
   }
 }
 
-const folderOf = (path) => (path.includes('/') ? path.slice(0, path.lastIndexOf('/')) : '');
-const baseName = (path) => path.slice(path.lastIndexOf('/') + 1);
-
-// Names match as on DOS, without regard to case; the one spelt exactly wins, else the first
-// in byte order.
-function findName(entries, name) {
-  const exact = entries.find((entry) => baseName(entry.path) === name);
-  if (exact) return exact;
-  const folded = name.toUpperCase();
-  const matches = entries.filter((entry) => baseName(entry.path).toUpperCase() === folded);
-  matches.sort((a, b) => (baseName(a.path) < baseName(b.path) ? -1 : 1));
-  return matches[0];
+// The program's disk choice and its file system, or a refusal while the reader is loading.
+function diskChoice(label) {
+  const program = window.Module && Module.brugnafoDisk;
+  if (!program || !mounted.fileSystem) throw new Error(`${label}: il lettore non è ancora pronto, riprova tra poco.`);
+  return { program, FS: mounted.fileSystem };
 }
 
-function countNames(entries, names) {
-  return names.filter((name) => findName(entries, name)).length;
+// Writes `bytes` (or nothing, standing for the file) at `path` under `root`, folders and all.
+function stage(FS, root, path, bytes) {
+  const parts = path.split('/').filter((part) => part && part !== '.' && part !== '..');
+  let at = root;
+  for (const part of parts.slice(0, -1)) {
+    at += `/${part}`;
+    if (!FS.analyzePath(at).exists) FS.mkdir(at);
+  }
+  if (parts.length) FS.writeFile(`${at}/${parts[parts.length - 1]}`, bytes);
 }
 
-// Picks the folder of the disk among the entries: the top, or the one sub-folder that holds
-// the issue's texts. Says what is wrong when none does.
-function pickFolder(entries) {
-  const folders = new Map();
-  for (const entry of entries) {
-    const folder = folderOf(entry.path);
-    if (!folders.has(folder)) folders.set(folder, []);
-    folders.get(folder).push(entry);
+function removeTree(FS, path) {
+  if (!FS.analyzePath(path).exists) return;
+  if (FS.isDir(FS.stat(path).mode)) {
+    for (const name of FS.readdir(path)) if (name !== '.' && name !== '..') removeTree(FS, `${path}/${name}`);
+    FS.rmdir(path);
+  } else {
+    FS.unlink(path);
   }
-  const ownNames = contents.own.map((entry) => entry.file);
-  const otherNames = contents.others.map((entry) => entry.file).filter((name) => !ownNames.includes(name));
-  let best = null;
-  let otherSeen = false;
-  for (const [folder, list] of [...folders].sort((a, b) => a[0].split('/').length - b[0].split('/').length)) {
-    const score = countNames(list, ownNames) + (findName(list, contents.extra[0]) ? 1 : 0);
-    if (countNames(list, otherNames) > 0 && countNames(list, ownNames) === 0) otherSeen = true;
-    if (score > 0 && (!best || score > best.score)) best = { folder, list, score };
-  }
-  if (best && countNames(best.list, ownNames) > 0) return best;
-  if (otherSeen) {
-    const other = contents.other.replace(/^issue/, '');
-    throw Object.assign(new Error(`Questo sembra il dischetto del numero ${other}, non del numero ${number}.`),
-      { link: { href: `../${contents.other}/`, text: `Aprilo nella pagina del numero ${other}` } });
-  }
-  if (best) return best;
-  throw new Error(`Qui non c'è nessuno dei testi del numero ${number}: il dischetto resta quello di prima.`);
 }
 
-// Reads the files the program can open from the chosen folder, names in any case.
+// Hands the staged choice to the program: its disk goes into a folder of its own, which the
+// next start reads.
+function openStaged(program, FS, staging, label) {
+  const directory = `/folder${mounted.count + 1}-${choice}`;
+  let told;
+  try {
+    told = program.open(staging, label, directory);
+  } catch (error) {
+    removeTree(FS, directory);
+    throw error;
+  }
+  if (pendingDisk && pendingDisk.directory) removeTree(FS, pendingDisk.directory);
+  const where = told.where ? `${label}/${told.where}` : label;
+  pendingDisk = { directory, label: `dischetto: ${where}, ${told.count} file` };
+}
+
+function refusal(error) {
+  if (!error.other) return error;
+  const other = contents.other.replace(/^issue/, '');
+  return Object.assign(error, { link: { href: `../${contents.other}/`, text: `Aprilo nella pagina del numero ${other}` } });
+}
+
+// A folder chosen or files dropped: staged by name first, then the files the program opens
+// are read into the stage, and the program reads the disk from it.
 async function takeDisk(entries, label) {
   const mine = ++choice;
   tellDisk(`Apro ${label}...`);
+  const staging = `/staging${mine}`;
+  let FS = null;
   try {
-    if (entries.length === 0) throw new Error(`${label} è vuoto: ${keptDisk}.`);
     if (entries.length > kDiskEntriesCap) {
       throw new Error(`${label} ha più di ${kDiskEntriesCap} file, più di un dischetto: ${keptDisk}.`);
     }
-    const { folder, list } = pickFolder(entries);
-    const files = [];
+    const choiceOf = diskChoice(label);
+    FS = choiceOf.FS;
+    FS.mkdir(staging);
+    const byPath = new Map();
+    for (const entry of entries) {
+      const path = entry.path.split('/').filter((part) => part && part !== '.' && part !== '..').join('/');
+      if (!path || byPath.has(path)) continue;
+      byPath.set(path, entry);
+      stage(FS, staging, path, new Uint8Array(0));
+    }
+    const wanted = choiceOf.program.wanted(staging, label);
     const unreadable = [];
     let total = 0;
-    for (const name of [...contents.extra, ...contents.own.map((entry) => entry.file)]) {
-      const entry = findName(list, name);
-      if (!entry || files.some((file) => file.name === baseName(entry.path))) continue;
+    for (const path of wanted) {
+      const entry = byPath.get(path);
       total += entry.size;
       if (total > kDiskBytesCap) throw new Error(`${label} è troppo grande: più di 64 MB di testi.`);
       try {
-        files.push({ name: baseName(entry.path), bytes: await entry.bytes() });
-      } catch (error) {
-        if (error.refusal) throw error;
-        unreadable.push(baseName(entry.path));
+        stage(FS, staging, path, await entry.bytes());
+      } catch {
+        unreadable.push(path.slice(path.lastIndexOf('/') + 1));
       }
       if (mine !== choice) return;
     }
-    if (mine !== choice) return;
-    const where = folder ? `${label}/${folder}` : label;
-    pendingDisk = { files, label: `dischetto: ${where}, ${list.length} file` };
+    openStaged(choiceOf.program, FS, staging, label);
     tellDisk(unreadable.length ? `Non si leggono: ${unreadable.join(', ')}.` : '');
     requestRestart();
   } catch (error) {
     if (mine !== choice) return;
-    tellDisk(error.message, error.link);
+    const told = refusal(error);
+    tellDisk(told.message, told.link);
+  } finally {
+    if (FS) removeTree(FS, staging);
   }
 }
 
@@ -141,45 +157,32 @@ async function onDiskFilePicked() {
   if (file) takeFile(file);
 }
 
-// A zip (stored or deflated entries, unpacked by the browser) or a floppy image; a file larger
-// than any disk is refused before a byte of it is read.
+// One file: a zip, a floppy image or one of the issue's texts, as the program tells by its
+// bytes; a file larger than any disk is refused before a byte of it is read.
 async function takeFile(file) {
   const mine = ++choice;
+  const staging = `/staging${mine}`;
+  let FS = null;
   try {
     if (file.size > kDiskBytesCap) {
       throw new Error(`${file.name} è troppo grande per un dischetto: più di ${kDiskBytesCap >> 20} MB; ${keptDisk}.`);
     }
-    const head = new Uint8Array(await file.slice(0, 4).arrayBuffer());
-    if (head[0] === 0x50 && head[1] === 0x4b) {
-      const entries = await zipEntries(file);
-      if (mine !== choice) return;
-      const images = entries.filter((entry) => isImageSize(entry.size));
-      if (images.length === 1 && entries.length === 1) {
-        takeImage(await images[0].bytes(), `${file.name}/${images[0].path}`);
-        return;
-      }
-      takeDisk(entries, file.name);
-    } else {
-      takeImage(new Uint8Array(await file.arrayBuffer()), file.name);
-    }
+    const { program } = diskChoice(file.name);
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    if (mine !== choice) return;
+    FS = mounted.fileSystem;
+    FS.mkdir(staging);
+    stage(FS, staging, file.name.replace(/\//g, '_') || 'file', bytes);
+    openStaged(program, FS, staging, file.name);
+    tellDisk('');
+    requestRestart();
   } catch (error) {
-    if (mine === choice) tellDisk(error.message);
+    if (mine !== choice) return;
+    const told = refusal(error);
+    tellDisk(told.message, told.link);
+  } finally {
+    if (FS) removeTree(FS, staging);
   }
-}
-
-const isImageSize = (size) => size >= 160 * 1024 && size <= 2880 * 1024 && size % 512 === 0;
-
-// A floppy image, read by the program's own FAT reader.
-function takeImage(bytes, label) {
-  const read = window.Module && Module.brugnafoReadImage;
-  if (!read) throw new Error(`${label}: il lettore non è ancora pronto, riprova tra poco.`);
-  let files;
-  try {
-    files = read(bytes);
-  } catch (error) {
-    throw new Error(`Non riesco ad aprire ${label} come dischetto: ${error.message}.`);
-  }
-  takeDisk(files.map(({ name, data }) => ({ path: name, size: data.length, bytes: async () => data })), label);
 }
 
 function readEntries(directoryEntry) {
@@ -225,17 +228,11 @@ async function onDrop(event) {
     return;
   }
   const files = [...event.dataTransfer.files];
-  if (files.length === 1 && !(await looksLikeText(files[0]))) {
+  if (files.length === 1) {
     takeFile(files[0]);
     return;
   }
   takeDisk(files.map((file) => fileEntry(file.name, file)), 'i file trascinati');
-}
-
-// A lone dropped file is a disk (zip or image) unless its name is one of the issue's.
-async function looksLikeText(file) {
-  const names = [...contents.extra, ...contents.own.map((entry) => entry.file)].map((name) => name.toUpperCase());
-  return names.includes(file.name.toUpperCase());
 }
 
 // Gives the memory of the user's last disk back.
@@ -261,9 +258,7 @@ export function mountDisk(FS) {
   } else if (pendingDisk) {
     freeUserDisk();
     mounted.count += 1;
-    userDirectory = `/folder${mounted.count}`;
-    FS.mkdir(userDirectory);
-    for (const { name, bytes } of pendingDisk.files) FS.writeFile(`${userDirectory}/${name}`, bytes);
+    userDirectory = pendingDisk.directory;
     mounted.directory = userDirectory;
     diskName.textContent = pendingDisk.label;
     sampleButton.hidden = false;
@@ -280,6 +275,7 @@ export function listenForDisks() {
   sampleButton.addEventListener('click', () => {
     ++choice;
     tellDisk('');
+    if (pendingDisk && pendingDisk.directory) removeTree(mounted.fileSystem, pendingDisk.directory);
     pendingDisk = 'sample';
     requestRestart();
     canvas.focus();

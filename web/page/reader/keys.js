@@ -1,8 +1,9 @@
 // Keys: a key event as the program's key code (the PC's scan codes and CP437 bytes), queued.
 // SPDX-License-Identifier: GPL-2.0-or-later
-import { probe } from './probe.js';
+
 import { run, stopped, wakeNow } from './run.js';
 import { startAudio } from './sound.js';
+import { tell } from './watch.js';
 
 // Scan codes of the PC keyboard for keys without a character.
 const kScanCodes = {
@@ -46,7 +47,7 @@ export function queueKey(code) {
   if (stopped() || code < 0) return;
   run.script = [];
   run.keys.push(code);
-  probe.keyQueuedAt = performance.now();
+  tell('keyQueued');
   if (run.wake) wakeNow();
 }
 
@@ -54,6 +55,6 @@ export function onKeyDown(event) {
   const code = keyCode(event);
   if (code < 0) return;
   event.preventDefault();
-  probe.keyEventAt = event.timeStamp;
+  tell('keyEvent', event.timeStamp);
   queueKey(code);
 }

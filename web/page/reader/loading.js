@@ -1,7 +1,7 @@
 // Loading: the program's files fetched with their progress shown, and a failure told with a way on.
 // SPDX-License-Identifier: GPL-2.0-or-later
-import { probe } from './probe.js';
-import { run, settleIdleWaiters } from './run.js';
+import { run } from './run.js';
+import { tell } from './watch.js';
 
 const loading = document.getElementById('loading');
 
@@ -28,7 +28,6 @@ export function hideLoading() {
 export function fail(text) {
   if (run.state === 'failed') return;
   run.state = 'failed';
-  probe.failure = text;
   loading.hidden = false;
   loading.setAttribute('role', 'alert');
   loading.replaceChildren();
@@ -44,7 +43,7 @@ export function fail(text) {
   const ways = document.createElement('p');
   ways.append(again, ' ', away);
   loading.append(line, ways);
-  settleIdleWaiters();
+  tell('failed', text);
 }
 
 export function failedLoad(what, status) {

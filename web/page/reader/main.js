@@ -1,17 +1,18 @@
 // The reader's page at start-up: the screen fitted, the controls listening, the program loaded.
 // SPDX-License-Identifier: GPL-2.0-or-later
 import { bridge } from './bridge.js';
-import { listenForDisks } from './disk.js';
+import { listenForDisks, mounted } from './disk.js';
 import { edition } from './edition.js';
-import { onKeyDown } from './keys.js';
+import { keyCode, onKeyDown } from './keys.js';
 import { fail, failedLoad, fetchWhole, hideLoading, loadScript, tellProgress } from './loading.js';
-import { followHashes } from './place.js';
+import { followHashes, place } from './place.js';
 import { buildTouchPanel, listenToPointer, updateTouchPanel } from './pointer.js';
 import { listenForPrinting } from './printouts.js';
-import './probe.js';
 import { requestRestart, run } from './run.js';
-import { canvas, fitScreen } from './screen.js';
+import { canvas, cells, fitScreen, scale, shown } from './screen.js';
+import { audioState } from './sound.js';
 import { sayStatus } from './speech.js';
+import { tell } from './watch.js';
 
 async function start() {
   if (typeof WebAssembly !== 'object') {
@@ -49,6 +50,8 @@ async function start() {
   }
 }
 
+// A watcher (the browser tests' probe) reads the page's state as it goes.
+tell('opened', { run, place, cells, shown, scale, mounted, keyCode, audioState });
 buildTouchPanel();
 updateTouchPanel();
 fitScreen();

@@ -6,33 +6,13 @@ import { kDown, kEnd } from './keys.js';
 import { requestRestart, run, wakeNow } from './run.js';
 
 export const place = { screen: 'loading', file: '', text: '', top: 1 };
+// The screens by the numbers the program gives them.
+export const kScreens = ['title', 'menu', 'viewer', 'notice'];
 
 let addressScreen = 'loading';
 let expectedHash = '';
 const archivePage = document.getElementById('archive-page');
 const linkNotice = document.getElementById('link-notice');
-
-function sameRows(before, after, shift) {
-  for (let row = 1; row <= 19; ++row) {
-    const from = row + shift;
-    if (from < 1 || from > 19) continue;
-    if (before[from] !== after[row]) return false;
-  }
-  return true;
-}
-
-// The line at the top of the viewer's window, from the band's scroll and the status numbers
-// (which give the window as it was before the last key).
-export function viewerTop(before, after, sameText) {
-  const status = (after[22] || '').match(/(\d+) To +(\d+)/);
-  if (!sameText || !status) return 1;
-  const shown = Number(status[1]) + 1;
-  for (const shift of [0, 1, -1]) {
-    const top = place.top + shift;
-    if (top >= shown - 1 && top <= shown + 1 && top >= 1 && sameRows(before, after, shift)) return top;
-  }
-  return shown;
-}
 
 function hashOf() {
   if (place.screen === 'viewer' && place.text) {

@@ -1,7 +1,7 @@
 // Printouts: the program's printed text as sheets on the page, a download and the browser's print.
 // SPDX-License-Identifier: GPL-2.0-or-later
 import { edition, number } from './edition.js';
-import { probe } from './probe.js';
+import { tell } from './watch.js';
 
 const printPanel = document.getElementById('printed');
 const printingPanel = document.getElementById('printing');
@@ -36,7 +36,7 @@ export function showPrintProgress(bytes) {
 // A finished printout: laid out for the browser's print, and downloaded as a text file.
 export function showPrintout(text) {
   printingPanel.hidden = true;
-  probe.prints.push(text);
+  tell('printed', text);
   if (lastPrintUrl) URL.revokeObjectURL(lastPrintUrl);
   lastPrintUrl = URL.createObjectURL(new Blob([text], { type: 'text/plain;charset=utf-8' }));
   const link = document.getElementById('download');

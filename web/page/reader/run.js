@@ -12,19 +12,12 @@ export const run = {
   waitingForKey: false,
   restart: false,
   endWake: null, // the ended program's continuation: a restart
-  idleWaiters: [],
 };
 
 const endPanel = document.getElementById('ended');
 const printPanel = document.getElementById('printed');
 
 export const stopped = () => run.state === 'ended' || run.state === 'failed';
-
-export function settleIdleWaiters() {
-  const waiters = run.idleWaiters;
-  run.idleWaiters = [];
-  for (const resolve of waiters) resolve();
-}
 
 export function wakeNow() {
   clearTimeout(run.wakeTimer);

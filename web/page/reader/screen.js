@@ -1,7 +1,7 @@
 // The screen on a canvas: the program's cells painted in the font, blinking, fitted to the room.
 // SPDX-License-Identifier: GPL-2.0-or-later
-import { probe } from './probe.js';
 import { fitTextLayer } from './textlayer.js';
+import { tell } from './watch.js';
 
 export const kColumns = 80;
 export const kRows = 25;
@@ -91,7 +91,7 @@ export function draw() {
     left = Math.min(left, column);
     right = Math.max(right, column);
   }
-  probe.lastPainted = painted;
+  tell('drawn', painted);
   if (bottom < 0) return;
   const x = left * kFontWidth;
   const y = top * kFontHeight;
@@ -106,8 +106,6 @@ export function draw() {
     context.drawImage(small, x, y, width, height, left * cellWidth, top * cellHeight,
       (right - left + 1) * cellWidth, (bottom - top + 1) * cellHeight);
   }
-  probe.frames += 1;
-  probe.lastFrameAt = performance.now();
 }
 
 function anyBlinking() {
@@ -209,7 +207,6 @@ export function fitScreen() {
   canvas.style.marginLeft = cssUnits(left, ratio);
   canvas.style.marginTop = cssUnits(top, ratio);
   fitTextLayer(left / kUnits, top / kUnits, (kColumns * cellWidth) / ratio, (kRows * cellHeight) / ratio);
-  probe.placedAt = cornerIn64ths().map((at) => (at / kUnits) * ratio);
   if (changed && globalThis.brugnafoFont) {
     canvas.width = deviceWidth;
     canvas.height = deviceHeight;

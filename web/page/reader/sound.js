@@ -1,7 +1,7 @@
 // Sound: the program's tones and bell as square waves, the audio suspended while silent.
 // SPDX-License-Identifier: GPL-2.0-or-later
-import { probe } from './probe.js';
 import { run } from './run.js';
+import { tell } from './watch.js';
 
 const kBellHz = 800;
 const kBellSeconds = 0.1;
@@ -15,7 +15,6 @@ let tonesSounding = 0;
 let suspendTimer = 0;
 
 export const audioState = () => (audio ? audio.state : 'none');
-export const audioStates = []; // the audio context's states, its first and each change, in order
 
 // Browsers allow sound only after a gesture: the first key or touch starts it. While no tone
 // sounds the context is suspended, so that a page waiting for a key keeps the machine idle;
@@ -33,7 +32,7 @@ export function startAudio() {
 }
 
 function onAudioState() {
-  audioStates.push(audio.state);
+  tell('audioState', audio.state);
   if (audio.state !== 'running') return;
   audioAllowed = true; // from now on it resumes without a gesture
   suspendWhenSilent();
@@ -64,15 +63,15 @@ function squareWave(hz, seconds) {
     tonesSounding -= 1;
     if (tonesSounding === 0) suspendWhenSilent();
   });
-  probe.sounded += 1;
+  tell('sounded');
 }
 
 export function tone(hz, seconds) {
-  probe.tones.push({ hz, seconds });
+  tell('tone', { hz, seconds });
   squareWave(hz, seconds);
 }
 
 export function bell() {
-  probe.tones.push({ hz: kBellHz, seconds: kBellSeconds, bell: true, at: performance.now() });
+  tell('tone', { hz: kBellHz, seconds: kBellSeconds, bell: true });
   squareWave(kBellHz, kBellSeconds);
 }

@@ -3,8 +3,8 @@
 import { textTitle } from './contents.js';
 import { logoOnce } from './logo.js';
 import { place } from './place.js';
-import { probe } from './probe.js';
 import { kRows, shown } from './screen.js';
+import { tell } from './watch.js';
 
 const said = document.getElementById('said');
 
@@ -24,14 +24,6 @@ export function menuEntries(lines) {
     }
   }
   return entries.sort((a, b) => a.letter.localeCompare(b.letter));
-}
-
-export function screenKind(lines) {
-  const top = lines[0] || '';
-  if (top.startsWith('Funzione di visualizzazione')) return 'viewer';
-  if (top.includes('BRUGNAFO') && top.includes('Esc=fine')) return 'menu';
-  if (top.includes('non è presente sul disco')) return 'notice';
-  return 'title';
 }
 
 export function sentences(lines) {
@@ -54,7 +46,7 @@ export function summary(kind, lines) {
 
 export function say(text) {
   said.textContent = text;
-  probe.said = text;
+  tell('said', text);
 }
 
 // The status line and the help box, or the screen's prompt, when asked for.
