@@ -8,6 +8,7 @@ import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, statSyn
 import { createHash } from 'node:crypto';
 import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { transformSync } from 'esbuild';
 import { logoOnce } from '../page/reader/logo.js';
 import { kManifestSizes } from './icons.mjs';
 
@@ -373,6 +374,17 @@ export function writeServiceWorker(site) {
   return precache.length;
 }
 
+// The pages' script, minified, with its source map beside it.
+function writeSiteScript(site) {
+  const source = readFileSync(join(here, 'site.js'), 'utf8');
+  const { code, map } = transformSync(source, {
+    minify: true, sourcemap: 'external', sourcefile: 'site.js', sourcesContent: true, target: 'es2020',
+    legalComments: 'none', banner: '// SPDX-License-Identifier: GPL-2.0-or-later',
+  });
+  writeFileSync(join(site, 'site.js'), `${code}//# sourceMappingURL=site.js.map\n`);
+  writeFileSync(join(site, 'site.js.map'), map);
+}
+
 export function generate(options) {
   const site = options.site;
   const issues = kIssues.map((issue) => ({
@@ -399,7 +411,8 @@ export function generate(options) {
   urls.push('cerca.html');
   writeFileSync(join(site, 'sitemap.xml'), sitemap(urls, options.siteUrl));
   writeFileSync(join(site, 'robots.txt'), `User-agent: *\nAllow: /\nSitemap: ${options.siteUrl}sitemap.xml\n`);
-  for (const file of ['archive.css', 'site.js']) copyFileSync(join(here, file), join(site, file));
+  copyFileSync(join(here, 'archive.css'), join(site, 'archive.css'));
+  writeSiteScript(site);
   return urls.length;
 }
 
