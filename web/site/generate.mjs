@@ -290,6 +290,21 @@ function frontPage(issues, siteUrl) {
     .replace('@FOOTER@', footer);
 }
 
+// A reader's page, built with the program, gets the same address and link preview as the
+// archive's pages; a former build's are replaced.
+function describeReaderPage(site, issue, siteUrl) {
+  const path = join(site, issue.edition, 'index.html');
+  if (!existsSync(path)) return;
+  const html = readFileSync(path, 'utf8')
+    .replace(/<link rel="canonical"[^>]*>\n|<meta property="og:[^>]*>\n/g, '');
+  const title = /<title>([^<]*)<\/title>/.exec(html)[1];
+  const description = /<meta name="description" content="([^"]*)">/.exec(html)[1];
+  const about = head('../', { canonical: `${issue.edition}/`, siteUrl, title, description,
+    image: `${issue.folder}/copertina.png` }).split('\n')
+    .filter((line) => /^<link rel="canonical"|^<meta property="og:/.test(line));
+  writeFileSync(path, html.replace(/(<meta name="description"[^>]*>\n)/, `$1${about.join('\n')}\n`));
+}
+
 // The page a server sends for an address the site does not have. It may be sent for any
 // address, so its links start from the site's own path.
 function notFoundPage(siteUrl) {
@@ -403,6 +418,7 @@ export function generate(options) {
       urls.push(`${issue.folder}/${text.letter}.html`);
     });
     urls.push(`${issue.edition}/`);
+    describeReaderPage(site, issue, options.siteUrl);
   }
   writeFileSync(join(site, 'index.html'), frontPage(issues, options.siteUrl));
   writeFileSync(join(site, 'cerca.html'), searchPage(options.siteUrl));

@@ -219,7 +219,7 @@ test('a cover\'s alternative text says the logo once, as BRUGNAFO, and then the 
 
 test('every page has its icon, Open Graph description and theme colour; the archive installs', async () => {
   const manifest = JSON.parse(readFileSync(join(siteDir, 'manifest.webmanifest'), 'utf8'));
-  for (const path of ['', 'numero8/', 'numero8/C.html', 'cerca.html']) {
+  for (const path of ['', 'numero8/', 'numero8/C.html', 'cerca.html', 'issue8/']) {
     const page = await openPage(path);
     const shown = await page.evaluate(async () => {
       const meta = (name) => document.querySelector(`meta[property="${name}"]`)?.content;
