@@ -46,6 +46,7 @@ SectorImage decodeImageDisk(std::string_view file, DiskBudget& budget) {
   }
   Cursor in(file, commentEnd + 1);
   std::vector<Sector> sectors;
+  sectors.reserve(kMostSectorRecords);  // address space only: pages are taken as they are used
   std::map<std::pair<unsigned, std::uint32_t>, SectorBytes> filled;  // by byte and size
   while (!in.atEnd()) {
     const std::string_view track = in.take(5);

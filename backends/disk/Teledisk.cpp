@@ -165,7 +165,9 @@ SectorImage decodeTeledisk(std::string_view file, DiskBudget& budget) {
     }
   }
   std::vector<Sector> sectors;
-  SectorBytes last;  // the bytes of the sector before, with their CRC
+  sectors.reserve(kMostSectorRecords);  // address space only: pages are taken as they are used
+  SectorBytes last;                     // the bytes of the sector before, with their CRC
+  std::string lastBlock;                // and its data block as stored
   std::uint16_t lastCrc = 0;
   for (;;) {
     const unsigned count = byteAt(records.take(1), 0);
@@ -199,12 +201,16 @@ SectorImage decodeTeledisk(std::string_view file, DiskBudget& budget) {
         const unsigned length = le16(records.take(2), 0);
         if (length == 0) throw DiskRefusal("the data of " + where() + " is damaged");
         const std::string_view block = records.take(length);
-        std::string bytes = sectorBytes(byteAt(block, 0), block.substr(1), sector.size, where);
-        // Most of a floppy is sectors alike (blank ones): a sector like the one before shares
-        // its bytes and its CRC, and comparing costs far less than the CRC.
-        if (!last || *last != bytes) {
-          lastCrc = telediskCrc(bytes);
-          last = std::make_shared<const std::string>(std::move(bytes));
+        // Most of a floppy is sectors alike (blank ones): a sector stored as the one before was,
+        // or unpacking to the same bytes, shares its bytes and its CRC; comparing costs far
+        // less than unpacking and the CRC.
+        if (!last || block != lastBlock || last->size() != sector.size) {
+          std::string bytes = sectorBytes(byteAt(block, 0), block.substr(1), sector.size, where);
+          if (!last || *last != bytes) {
+            lastCrc = telediskCrc(bytes);
+            last = std::make_shared<const std::string>(std::move(bytes));
+          }
+          lastBlock.assign(block);
         }
         if ((lastCrc & 0xFF) != crc) throw DiskRefusal("the CRC of " + where() + " is wrong");
         sector.bytes = last;

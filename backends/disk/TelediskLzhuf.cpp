@@ -149,27 +149,34 @@ void TelediskLzhuf::update(unsigned symbol) {
 }
 
 bool TelediskLzhuf::unpack(std::size_t length, std::string& out) {
-  for (std::size_t n = 0; n < length; ++n) {
+  const std::size_t start = out.size();
+  out.resize(start + length);
+  char* const to = out.data() + start;
+  for (std::size_t n = 0; n < length;) {
     if (copyLeft_ == 0) {
       unsigned s = 0;
-      if (!symbol(s)) return false;
+      if (!symbol(s)) return out.resize(start + n), false;
       if (s < 256) {
-        copyFrom_ = windowAt_;  // a byte as it is: given out below from where it is put
         window_[windowAt_] = static_cast<std::uint8_t>(s);
-        copyLeft_ = 1;
-      } else {
-        unsigned back = 0;
-        if (!position(back)) return false;
-        copyFrom_ = (windowAt_ - back - 1) & (kWindow - 1);
-        copyLeft_ = s - 256 + kThreshold + 1;
+        windowAt_ = (windowAt_ + 1) & (kWindow - 1);
+        to[n++] = static_cast<char>(s);
+        continue;
       }
+      unsigned back = 0;
+      if (!position(back)) return out.resize(start + n), false;
+      copyFrom_ = (windowAt_ - back - 1) & (kWindow - 1);
+      copyLeft_ = s - 256 + kThreshold + 1;
     }
-    const std::uint8_t byte = window_[copyFrom_];
-    copyFrom_ = (copyFrom_ + 1) & (kWindow - 1);
-    --copyLeft_;
-    window_[windowAt_] = byte;
-    windowAt_ = (windowAt_ + 1) & (kWindow - 1);
-    out += static_cast<char>(byte);
+    // The match, byte by byte: it may overlap what it puts in the window.
+    const std::size_t run = std::min<std::size_t>(copyLeft_, length - n);
+    for (std::size_t k = 0; k < run; ++k) {
+      const std::uint8_t byte = window_[copyFrom_];
+      copyFrom_ = (copyFrom_ + 1) & (kWindow - 1);
+      window_[windowAt_] = byte;
+      windowAt_ = (windowAt_ + 1) & (kWindow - 1);
+      to[n++] = static_cast<char>(byte);
+    }
+    copyLeft_ -= static_cast<unsigned>(run);
   }
   return true;
 }

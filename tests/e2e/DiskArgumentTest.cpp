@@ -444,6 +444,12 @@ const Hostile kHostile[] = {
        return td.substr(0, td.size() / 2);
      },
      "cannot read the Teledisk image 'PATH': the image is cut short"},
+    {"PackedTelediskCut", "cut-packed.td0",
+     [](const std::string& image, const std::string&) {
+       const std::string td = fixtures::packedTeledisk(fixtures::dsktransFrom(image, "tele"));
+       return td.substr(0, td.size() / 2);
+     },
+     "cannot read the Teledisk image 'PATH': the image is cut short"},
     {"TelediskBadCrc", "crc.td0",
      [](const std::string& image, const std::string&) {
        std::string td = fixtures::dsktransFrom(image, "tele");

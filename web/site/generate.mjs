@@ -8,6 +8,7 @@ import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, statSyn
 import { createHash } from 'node:crypto';
 import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { transformSync } from 'esbuild';
 import { logoOnce } from '../page/reader/logo.js';
 import { kManifestSizes } from './icons.mjs';
 
@@ -289,6 +290,21 @@ function frontPage(issues, siteUrl) {
     .replace('@FOOTER@', footer);
 }
 
+// A reader's page, built with the program, gets the same address and link preview as the
+// archive's pages; a former build's are replaced.
+function describeReaderPage(site, issue, siteUrl) {
+  const path = join(site, issue.edition, 'index.html');
+  if (!existsSync(path)) return;
+  const html = readFileSync(path, 'utf8')
+    .replace(/<link rel="canonical"[^>]*>\n|<meta property="og:[^>]*>\n/g, '');
+  const title = /<title>([^<]*)<\/title>/.exec(html)[1];
+  const description = /<meta name="description" content="([^"]*)">/.exec(html)[1];
+  const about = head('../', { canonical: `${issue.edition}/`, siteUrl, title, description,
+    image: `${issue.folder}/copertina.png` }).split('\n')
+    .filter((line) => /^<link rel="canonical"|^<meta property="og:/.test(line));
+  writeFileSync(path, html.replace(/(<meta name="description"[^>]*>\n)/, `$1${about.join('\n')}\n`));
+}
+
 // The page a server sends for an address the site does not have. It may be sent for any
 // address, so its links start from the site's own path.
 function notFoundPage(siteUrl) {
@@ -373,6 +389,17 @@ export function writeServiceWorker(site) {
   return precache.length;
 }
 
+// The pages' script, minified, with its source map beside it.
+function writeSiteScript(site) {
+  const source = readFileSync(join(here, 'site.js'), 'utf8');
+  const { code, map } = transformSync(source, {
+    minify: true, sourcemap: 'external', sourcefile: 'site.js', sourcesContent: true, target: 'es2020',
+    legalComments: 'none', banner: '// SPDX-License-Identifier: GPL-2.0-or-later',
+  });
+  writeFileSync(join(site, 'site.js'), `${code}//# sourceMappingURL=site.js.map\n`);
+  writeFileSync(join(site, 'site.js.map'), map);
+}
+
 export function generate(options) {
   const site = options.site;
   const issues = kIssues.map((issue) => ({
@@ -391,6 +418,7 @@ export function generate(options) {
       urls.push(`${issue.folder}/${text.letter}.html`);
     });
     urls.push(`${issue.edition}/`);
+    describeReaderPage(site, issue, options.siteUrl);
   }
   writeFileSync(join(site, 'index.html'), frontPage(issues, options.siteUrl));
   writeFileSync(join(site, 'cerca.html'), searchPage(options.siteUrl));
@@ -399,7 +427,8 @@ export function generate(options) {
   urls.push('cerca.html');
   writeFileSync(join(site, 'sitemap.xml'), sitemap(urls, options.siteUrl));
   writeFileSync(join(site, 'robots.txt'), `User-agent: *\nAllow: /\nSitemap: ${options.siteUrl}sitemap.xml\n`);
-  for (const file of ['archive.css', 'site.js']) copyFileSync(join(here, file), join(site, file));
+  copyFileSync(join(here, 'archive.css'), join(site, 'archive.css'));
+  writeSiteScript(site);
   return urls.length;
 }
 

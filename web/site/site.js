@@ -14,11 +14,12 @@
 
   const savingData = () => Boolean(navigator.connection && navigator.connection.saveData);
 
-  // The worker is registered once the page has loaded and the browser is idle, and not on a
-  // connection that asks to save data: it then fetches the whole archive.
   // What became of the copy, for whoever asks (the tests): 'saving-data', 'unsupported',
   // 'refused', 'registered', or 'kept' once a first copy is complete.
   window.brugnafoOffline = 'waiting';
+
+  // The worker is registered once the page has loaded and the browser is idle, and not on a
+  // connection that asks to save data: it then fetches the whole archive.
   async function keepOffline() {
     if (!('serviceWorker' in navigator)) {
       window.brugnafoOffline = 'unsupported';
@@ -48,10 +49,23 @@
       reload.addEventListener('click', () => location.reload());
       note.append(reload);
     });
-    if (first) {
-      await navigator.serviceWorker.ready;
+    // Said once: on the page where the copy is complete, or, when that page was left before,
+    // on the next one.
+    await navigator.serviceWorker.ready;
+    if (first || !saidKept()) {
       note.textContent = 'L’archivio è conservato in questo browser: si legge e si cerca anche senza rete.';
       window.brugnafoOffline = 'kept';
+      saidKept(true);
+    }
+  }
+
+  // Whether the page has said that the archive is kept (as far as the browser keeps a note).
+  function saidKept(said) {
+    try {
+      if (said) localStorage.setItem('brugnafo-kept-said', '1');
+      return localStorage.getItem('brugnafo-kept-said') === '1';
+    } catch {
+      return true;
     }
   }
   const whenIdle = (job) => (window.requestIdleCallback ? requestIdleCallback(job, { timeout: 5000 })

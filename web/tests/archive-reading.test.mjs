@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { AxePuppeteer } from '@axe-core/puppeteer';
-import { startSession, siteDir, oracle, kRows, kColumns } from './reader.mjs';
+import { startSession, siteDir, sourceRoot, oracle, kRows, kColumns } from './reader.mjs';
 import { screenWords } from '../site/generate.mjs';
 
 let session;
@@ -219,7 +219,7 @@ test('a cover\'s alternative text says the logo once, as BRUGNAFO, and then the 
 
 test('every page has its icon, Open Graph description and theme colour; the archive installs', async () => {
   const manifest = JSON.parse(readFileSync(join(siteDir, 'manifest.webmanifest'), 'utf8'));
-  for (const path of ['', 'numero8/', 'numero8/C.html', 'cerca.html']) {
+  for (const path of ['', 'numero8/', 'numero8/C.html', 'cerca.html', 'issue8/']) {
     const page = await openPage(path);
     const shown = await page.evaluate(async () => {
       const meta = (name) => document.querySelector(`meta[property="${name}"]`)?.content;
@@ -264,4 +264,15 @@ test('every page has its icon, Open Graph description and theme colour; the arch
   assert.deepEqual(installabilityErrors, []);
   assert.deepEqual([manifest.display, manifest.start_url, manifest.lang], ['standalone', './', 'it']);
   await page.close();
+});
+
+test('the pages\' script is minified, with its source map', () => {
+  const code = readFileSync(join(siteDir, 'site.js'), 'utf8');
+  const source = readFileSync(join(sourceRoot, 'web', 'site', 'site.js'), 'utf8');
+  const map = JSON.parse(readFileSync(join(siteDir, 'site.js.map'), 'utf8'));
+  assert.match(code, /^\/\/ SPDX-License-Identifier: GPL-2\.0-or-later\n/);
+  assert.ok(code.endsWith('//# sourceMappingURL=site.js.map\n'));
+  assert.ok(code.length < 0.7 * source.length, `${code.length} of ${source.length} bytes`);
+  assert.ok(!code.includes(source.split('\n')[0]), 'no comment of the source');
+  assert.deepEqual([map.sources, map.sourcesContent], [['site.js'], [source]]);
 });

@@ -272,6 +272,9 @@ test('Teledisk, ImageDisk and CopyQM images open as the folder does', async () =
         await chooseFile(page, join(scratch, name));
         assert.equal(await message(page), '', name);
         const shown = name === 'disco.zip' ? 'disco.zip/DISCO.IMD' : name;
+        // The picker offers the imaging formats by their usual names.
+        const offered = (await page.$eval('#disk-file', (input) => input.accept)).split(',');
+        assert.ok(offered.includes(name.slice(name.lastIndexOf('.')).toLowerCase()), `${name}: ${offered}`);
         assert.equal(await page.$eval('#disk-name', (text) => text.textContent),
           `dischetto: ${shown}, ${readdirSync(join(sourceRoot, 'disks', edition)).length} file`);
         const title = oracle(edition, []);

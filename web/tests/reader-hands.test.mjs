@@ -39,6 +39,8 @@ async function pixelsOtherThanDrawn(page) {
   const box = await screenBox(page);
   const shot = await page.screenshot({
     clip: { x: box.left, y: box.top, width: box.width, height: box.height }, encoding: 'base64',
+    // As the page is, in its own viewport: a larger one would lay it out again.
+    captureBeyondViewport: false,
   });
   return page.evaluate(async (png) => {
     const picture = new Image();
@@ -137,6 +139,25 @@ test('the browser\'s find finds the screen\'s words, and a selection of a row co
   const expected = oracle('issue10', [' ', 'Down', 'Down', 'Down']);
   assert.equal(screenDifferences(await screenOf(page), expected, expected.codePoints), '');
   await page.close();
+});
+
+test('a light desk gets a light page around the screen, which keeps its colours', async () => {
+  for (const [scheme, background] of [['light', 'rgb(242, 242, 238)'], ['dark', 'rgb(0, 0, 0)']]) {
+    const page = await session.browser.newPage();
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+    await page.goto(`${session.server.url}/issue8/#Z`);
+    await page.waitForFunction(() => window.brugnafo && window.brugnafo.state !== 'loading', { timeout: 15000 });
+    await page.evaluate(() => window.brugnafo.whenIdle());
+    assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), background);
+    assert.deepEqual(await axeViolations(page), [], `${scheme}, the title with its notice`);
+    await press(page, [' ', 'End', 'c', 'p']);
+    await page.waitForFunction(() => !document.getElementById('printed').hidden);
+    const expected = oracle('issue8', [' ', 'End', 'c', 'p']);
+    assert.equal(screenDifferences(await screenOf(page), expected, expected.codePoints), '', scheme);
+    assert.equal(await pixelsOtherThanDrawn(page), 0, scheme);
+    assert.deepEqual(await axeViolations(page), [], `${scheme}, a text and its printout`);
+    await page.close();
+  }
 });
 
 test('the title screen is described with its logo said once', async () => {

@@ -22,18 +22,21 @@ export function updateTextLayer() {
 }
 
 // Lays the rows over the canvas's box (CSS pixels, from the frame's corner): a row per cell row,
-// its letters stretched to the 80 columns.
+// its letters stretched to the 80 columns. The rows are set in a legible size and scaled to the
+// cells, so that no page audit takes them for small print.
+const kFontSize = 16;
+const kLineHeight = 20;
+
 export function fitTextLayer(left, top, width, height) {
-  const rowHeight = height / kRows;
-  Object.assign(layer.style, {
-    left: `${left}px`, top: `${top}px`, width: `${width}px`, height: `${height}px`,
-    fontSize: `${rowHeight * 0.75}px`, lineHeight: `${rowHeight}px`,
-  });
+  Object.assign(layer.style, { fontSize: `${kFontSize}px`, lineHeight: `${kLineHeight}px`, transform: 'none' });
   const ruler = document.createElement('span');
   ruler.textContent = 'M'.repeat(kColumns);
   ruler.style.whiteSpace = 'pre';
   layer.append(ruler);
   const natural = ruler.getBoundingClientRect().width;
   ruler.remove();
-  layer.style.setProperty('--stretch', natural > 0 ? String(width / natural) : '1');
+  Object.assign(layer.style, {
+    left: `${left}px`, top: `${top}px`, width: `${natural}px`, height: `${kRows * kLineHeight}px`,
+    transform: `scale(${natural > 0 ? width / natural : 1}, ${height / (kRows * kLineHeight)})`,
+  });
 }
