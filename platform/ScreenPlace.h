@@ -7,7 +7,7 @@
 namespace brugnafo {
 
 struct ScreenPlace {
-  enum class Screen : std::uint8_t { Title, Menu, Viewer, Notice };
+  enum class Screen : std::uint8_t { Title, Menu, Viewer, Notice, Report };
   Screen screen = Screen::Title;
   // The contents entry of the text last chosen: 1 to 22 by the letters A to V, 23 the opening
   // text; 0 before the first.

@@ -79,6 +79,7 @@ RunEnd runProgram(ProgramState& state) {
   if (ended) return *ended;
   // The report waits for a key outside the handler, so a terminal lost meanwhile ends the run
   // the ordinary way.
+  state.place.screen = ScreenPlace::Screen::Report;
   const std::optional<RunEnd> endedInReport =
       state.console.run([&] { showErrorReport(state.console, *failure); });
   return endedInReport ? *endedInReport : RunEnd::errorReport(failure->code());

@@ -22,8 +22,8 @@ int brugnafo_web_take_key();
 int brugnafo_web_restart_asked();
 // Draws the 2000 cells (glyph, attribute), mirrors the rows' UTF-8 text for screen readers,
 // names the file being read (UTF-8, empty before the first) and tells where the program is:
-// the screen (a ScreenPlace::Screen: 0 title, 1 menu, 2 viewer, 3 notice), the contents entry
-// of the text (1-22, 23 the opening text, 0 none) and the viewer's top line.
+// the screen (a ScreenPlace::Screen: 0 title, 1 menu, 2 viewer, 3 notice, 4 the error report),
+// the contents entry of the text (1-22, 23 the opening text, 0 none) and the viewer's top line.
 void brugnafo_web_present(const std::uint8_t* cells, const char* rowsUtf8, const char* fileUtf8,
                           int screen, int entry, double topLine);
 void brugnafo_web_tone(double hz, double seconds);

@@ -14,11 +14,12 @@
 
   const savingData = () => Boolean(navigator.connection && navigator.connection.saveData);
 
-  // The worker is registered once the page has loaded and the browser is idle, and not on a
-  // connection that asks to save data: it then fetches the whole archive.
   // What became of the copy, for whoever asks (the tests): 'saving-data', 'unsupported',
   // 'refused', 'registered', or 'kept' once a first copy is complete.
   window.brugnafoOffline = 'waiting';
+
+  // The worker is registered once the page has loaded and the browser is idle, and not on a
+  // connection that asks to save data: it then fetches the whole archive.
   async function keepOffline() {
     if (!('serviceWorker' in navigator)) {
       window.brugnafoOffline = 'unsupported';

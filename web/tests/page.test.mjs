@@ -467,6 +467,9 @@ test('a failing disk shows the error report, ends on a key and can start again',
     const report = oracle('issue10', [], { disk });
     assert.equal(screenDifferences(await screenOf(page), report, report.codePoints), '');
     assert.ok((await rowsOf(page)).some((row) => row.includes('Illegal function call')));
+    // The program says it shows its report: the page offers a key, no text's address.
+    assert.equal((await page.evaluate(() => window.brugnafo.place())).screen, 'report');
+    assert.equal(await page.$eval('#touch', (panel) => panel.dataset.screen), 'key');
     await press(page, [' ']);
     await page.waitForFunction(() => window.brugnafo.state === 'ended');
     assert.equal(await page.evaluate(() => window.brugnafo.status), oracle('issue10', [' '], { disk }).status);

@@ -7,7 +7,7 @@ import { requestRestart, run, wakeNow } from './run.js';
 
 export const place = { screen: 'loading', file: '', text: '', top: 1 };
 // The screens by the numbers the program gives them.
-export const kScreens = ['title', 'menu', 'viewer', 'notice'];
+export const kScreens = ['title', 'menu', 'viewer', 'notice', 'report'];
 
 let addressScreen = 'loading';
 let expectedHash = '';
