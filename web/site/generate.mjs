@@ -265,6 +265,7 @@ function searchPage(siteUrl) {
     siteUrl,
     body: `<main id="main" class="search">
 <h1>Cerca nei testi</h1>
+<p class="intro">Scrivi una parola nella casella in alto: la ricerca la trova in tutti i testi di tutti i numeri e, per ogni testo che la contiene, ne mostra il titolo, il numero e il passo in cui compare, con la parola evidenziata. Il titolo porta al testo, alla riga in cui la parola compare. Quando questo browser conserva l’archivio, si cerca anche senza rete.</p>
 <p id="needs-js">La ricerca ha bisogno di JavaScript: attivalo, oppure sfoglia i sommari dalla <a href="index.html">pagina iniziale</a>.</p>
 <p id="status" role="status"></p>
 <ol class="results" id="results"></ol>
