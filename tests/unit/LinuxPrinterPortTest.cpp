@@ -241,10 +241,9 @@ TEST_F(LinuxPrinterPortTest, AMissingFileIsCreatedWhereTheKernelResolvesItsName)
   };
   const fs::path cwd = fs::current_path();
   fs::current_path(folder);
-  for (const Case c : {Case{"bare.prn", "bare.prn", 0},
-                       Case{"to-er/../climbed.prn", "deep/climbed.prn", 0},
-                       Case{"links/up-and-over", "deep/from-link.prn", 0},
-                       Case{"no-such-folder/", "", 68}}) {
+  for (const Case c :
+       {Case{"bare.prn", "bare.prn", 0}, Case{"to-er/../climbed.prn", "deep/climbed.prn", 0},
+        Case{"links/up-and-over", "deep/from-link.prn", 0}, Case{"no-such-folder/", "", 68}}) {
     LinuxPrinterPort port(c.setting);
     EXPECT_EQ(port.open(), c.code) << c.setting;
     port.close();
