@@ -35,11 +35,11 @@ SectorImage SectorImage::fromSectors(std::vector<Sector> sectors, DiskBudget& bu
   image.sectorSize_ = first->size;
   unsigned lowest = 255, highest = 0, cylinders = 0, heads = 0;
   for (const Sector& s : sectors) {
-    cylinders = std::max(cylinders, s.cylinder + 1);
-    heads = std::max(heads, s.head + 1);
+    cylinders = std::max(cylinders, s.cylinder + 1u);
+    heads = std::max(heads, s.head + 1u);
     if (s.size != image.sectorSize_) continue;
-    lowest = std::min(lowest, s.number);
-    highest = std::max(highest, s.number);
+    lowest = std::min(lowest, unsigned{s.number});
+    highest = std::max(highest, unsigned{s.number});
   }
   image.heads_ = heads;
   image.firstNumber_ = lowest;

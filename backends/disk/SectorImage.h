@@ -34,10 +34,10 @@ void checkSectorRecords(std::size_t records);
 
 // One sector as the file gives it.
 struct Sector {
-  enum class Held { Data, Unreadable, NotCopied };
-  unsigned cylinder = 0, head = 0, number = 0;
-  std::uint32_t size = 0;
+  enum class Held : std::uint8_t { Data, Unreadable, NotCopied };
+  std::uint8_t cylinder = 0, head = 0, number = 0;  // within the bounds above
   Held held = Held::Data;
+  std::uint32_t size = 0;
   SectorBytes bytes;  // `size` bytes when held is Data
 };
 

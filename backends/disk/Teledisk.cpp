@@ -26,7 +26,7 @@ unsigned le16(std::string_view s, std::size_t at) {
   throw DiskRefusal("the image is cut short");
 }
 
-// The records after the header, as they are or unpacked; every byte given out counts.
+// The records after the header, as they are or unpacked; every byte unpacked counts.
 class Records {
  public:
   Records(std::string_view after, bool packed, DiskBudget& budget)
@@ -35,8 +35,8 @@ class Records {
   }
   // The next `length` bytes, until the next call.
   std::string_view take(std::size_t length) {
-    claimUnpacked(budget_, length);
     if (lzhuf_) {
+      claimUnpacked(budget_, length);
       unpacked_.clear();
       if (!lzhuf_->unpack(length, unpacked_)) cutShort();
       return unpacked_;
@@ -114,32 +114,33 @@ std::string sectorBytes(unsigned encoding, std::string_view block, std::uint32_t
 }  // namespace
 
 std::uint16_t telediskCrc(std::string_view bytes, std::uint16_t crc) {
-  // The CRC's step for each value of its high byte, eight bits at a time (steps[0]), and that
-  // step followed by eight more for a byte of zeros (steps[1]), so that two bytes take two
-  // lookups that do not wait on each other.
+  // steps[0][x]: the CRC's step for a high byte x, eight bits at a time; steps[k][x]: that step
+  // followed by k more for bytes of zeros. Four bytes then take four lookups that do not wait
+  // on each other: each byte's part depends only on how many bytes follow it.
   static constexpr auto kSteps = [] {
-    std::array<std::array<std::uint16_t, 256>, 2> steps{};
+    std::array<std::array<std::uint16_t, 256>, 4> steps{};
     for (unsigned high = 0; high < 256; ++high) {
       unsigned value = high << 8;
       for (int n = 0; n < 8; ++n)
         value = (value & 0x8000) != 0 ? (value << 1) ^ 0xA097 : value << 1;
       steps[0][high] = static_cast<std::uint16_t>(value);
     }
-    for (unsigned high = 0; high < 256; ++high) {
-      const unsigned once = steps[0][high];
-      steps[1][high] = static_cast<std::uint16_t>(((once & 0xFF) << 8) ^ steps[0][once >> 8]);
+    for (std::size_t k = 1; k < 4; ++k) {
+      for (unsigned high = 0; high < 256; ++high) {
+        const unsigned before = steps[k - 1][high];
+        steps[k][high] = static_cast<std::uint16_t>(((before & 0xFF) << 8) ^ steps[0][before >> 8]);
+      }
     }
     return steps;
   }();
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
   std::size_t at = 0;
-  for (; at + 2 <= bytes.size(); at += 2) {
-    const unsigned first = static_cast<unsigned char>(bytes[at]);
-    const unsigned second = static_cast<unsigned char>(bytes[at + 1]);
-    crc = kSteps[1][(crc >> 8) ^ first] ^ kSteps[0][(crc & 0xFF) ^ second];
+  for (; at + 4 <= bytes.size(); at += 4) {
+    crc = kSteps[3][(crc >> 8) ^ byte(at)] ^ kSteps[2][(crc & 0xFF) ^ byte(at + 1)] ^
+          kSteps[1][byte(at + 2)] ^ kSteps[0][byte(at + 3)];
   }
-  if (at < bytes.size()) {
-    crc = static_cast<std::uint16_t>(crc << 8) ^
-          kSteps[0][((crc >> 8) ^ static_cast<unsigned char>(bytes[at])) & 0xFF];
+  for (; at < bytes.size(); ++at) {
+    crc = static_cast<std::uint16_t>(crc << 8) ^ kSteps[0][((crc >> 8) ^ byte(at)) & 0xFF];
   }
   return crc;
 }
