@@ -84,7 +84,7 @@ TEST_P(ImagingOracleTest, DecodesAsDsktransDoesAndHoldsTheFolder) {
   const std::string image = c.variant.make(raw);
   ASSERT_EQ(diskKindOf(image), c.variant.kind);
 
-  const SectorImage sectors = decodeImagingFormat(c.variant.kind, image);
+  SectorImage sectors = decodeImagingFormat(c.variant.kind, image);
   EXPECT_TRUE(sectors.complete());
   const std::string theirs = testing::dsktransRaw(image, c.variant.dsktransType);
   const std::string ours = sectors.rawBytes();
