@@ -14,7 +14,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
 #include <utility>
 
 #include "backends/printer/PrinterPath.h"

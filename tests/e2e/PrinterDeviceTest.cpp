@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,7 +48,12 @@ TEST_P(PrinterDeviceTest, ADeviceIsSetToAbortOnAFaultAndAFileIsAskedNothing) {
       *printer.path != '\0' ? printer.path : (folder.path() / "stampa.prn").string();
   const fs::path log = folder.path() / "ioctl.log";
   TerminalOptions options;
-  options.environment = {"BRUGNAFO_PRINTER=" + path};
+  // LeakSanitizer cannot work under a tracer and aborts the traced reader at its end: in a
+  // sanitized build the traced run leaves leak checking to the untraced ones.
+  std::string sanitizerOptions = "detect_leaks=0";
+  if (const char* given = std::getenv("ASAN_OPTIONS"))
+    sanitizerOptions.insert(0, std::string(given) + ":");
+  options.environment = {"BRUGNAFO_PRINTER=" + path, "ASAN_OPTIONS=" + sanitizerOptions};
   PtyTerminal terminal(options);
   const EditionBinary& issue8 = kEditionBinaries[0];
   terminal.start(kStrace, folder.path(),

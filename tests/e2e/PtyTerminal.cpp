@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -55,18 +56,26 @@ bool waitsWithoutTimeout(pid_t pid) {
   return false;
 }
 
-// The environment for the program: ours, with the terminal variables replaced and sound off
-// unless the options turn it on.
+// The name of an environment entry NAME=VALUE.
+std::string_view nameOf(std::string_view entry) {
+  return entry.substr(0, entry.find('='));
+}
+
+// The environment for the program: ours, with the terminal variables replaced, the options'
+// entries in place of ours of the same name, and sound off unless the options turn it on.
 std::vector<std::string> programEnvironment(const TerminalOptions& options) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry(*e);
-    const auto name = entry.substr(0, entry.find('='));
+    const auto name = nameOf(entry);
     if (name == "TERM" || name == "COLORTERM" || name == "LINES" || name == "COLUMNS" ||
         name == "BRUGNAFO_SOUND" || name == "ESCDELAY") {
       continue;
     }
-    env.emplace_back(entry);
+    const bool given =
+        std::any_of(options.environment.begin(), options.environment.end(),
+                    [name](const std::string& extra) { return nameOf(extra) == name; });
+    if (!given) env.emplace_back(entry);
   }
   if (!options.term.empty()) env.push_back("TERM=" + options.term);
   if (!options.colorterm.empty()) env.push_back("COLORTERM=" + options.colorterm);

@@ -227,6 +227,36 @@ TEST_F(LinuxPrinterPortTest, ALinkIsFollowedToItsEndBeforeAnythingIsCreated) {
   EXPECT_EQ(readAll(folder / "prints/today.prn"), "ok");
 }
 
+// Relative settings and links are taken from the working folder and from the link's own folder,
+// and ".." after a linked folder climbs out of where that link leads, as the kernel does.
+TEST_F(LinuxPrinterPortTest, AMissingFileIsCreatedWhereTheKernelResolvesItsName) {
+  fs::create_directories(folder / "deep" / "er");
+  fs::create_directory(folder / "links");
+  fs::create_directory_symlink("deep/er", folder / "to-er");
+  fs::create_symlink("../to-er/../from-link.prn", folder / "links" / "up-and-over");
+  struct Case {
+    const char* setting;  // relative to `folder`, the working folder
+    const char* created;  // where the file appears, relative to `folder`; empty for none
+    int code;
+  };
+  const fs::path cwd = fs::current_path();
+  fs::current_path(folder);
+  for (const Case c :
+       {Case{"bare.prn", "bare.prn", 0}, Case{"to-er/../climbed.prn", "deep/climbed.prn", 0},
+        Case{"links/up-and-over", "deep/from-link.prn", 0}, Case{"no-such-folder/", "", 68}}) {
+    LinuxPrinterPort port(c.setting);
+    EXPECT_EQ(port.open(), c.code) << c.setting;
+    port.close();
+    if (*c.created != '\0') {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / c.created))) << c.setting;
+    }
+  }
+  fs::current_path(cwd);
+  EXPECT_FALSE(fs::exists(folder / "climbed.prn"));  // not by the letters alone
+  EXPECT_FALSE(fs::exists(folder / "from-link.prn"));
+  EXPECT_FALSE(fs::exists(folder / "no-such-folder"));
+}
+
 TEST_F(LinuxPrinterPortTest, AFileDeletedBetweenJobsIsMadeAfreshAtItsPath) {
   const fs::path file = folder / "stampa.prn";
   LinuxPrinterPort port(file.string());
