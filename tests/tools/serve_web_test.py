@@ -1,20 +1,28 @@
 #!/usr/bin/env python3
 # The static server tools/serve-web as a client meets it: the port rules, what it serves and
-# what it refuses, precompressed twins, cache lifetimes and the security headers.
+# what it refuses, precompressed twins, cache lifetimes, the security headers, and its end on
+# SIGTERM or Ctrl-C whatever its connections are doing.
 # SPDX-License-Identifier: GPL-2.0-or-later
 import gzip
 import http.client
 import os
+import select
 import shutil
+import signal
 import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "serve-web")
 SCRIPT = b"console.log('lettura');\n" * 200
+# A bound on the waits for the server (its address line, its end): far above what these take on
+# a loaded machine, so that only a server that never comes or never ends reaches it.
+WAIT_SECONDS = 60
+MAX_CONNECTIONS = 32  # the server's bound on the connections it holds
 
 
 def free_port():
@@ -27,6 +35,33 @@ def run_server(port_text, *arguments):
     env = dict(os.environ, BRUGNAFO_WEB_PORT=port_text)
     return subprocess.run([SERVER, *arguments], env=env, capture_output=True, text=True,
                           timeout=20)
+
+
+def start_server(site, port):
+    """serve-web serving site on port, and the line it printed once it listens."""
+    server = subprocess.Popen([SERVER, site], stdout=subprocess.PIPE, text=True,
+                              env=dict(os.environ, BRUGNAFO_WEB_PORT=str(port)))
+    if not select.select([server.stdout], [], [], WAIT_SECONDS)[0]:
+        end_server(server)
+        raise AssertionError(f"serve-web printed no address within {WAIT_SECONDS} s")
+    return server, server.stdout.readline()
+
+
+def end_server(server, signal_number=signal.SIGTERM):
+    """Ends server by signal_number and gives its status. One that does not end is killed, and
+    that is a failure: a server left behind would hold the test's output open."""
+    try:
+        if server.poll() is None:
+            server.send_signal(signal_number)
+        try:
+            return server.wait(timeout=WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
+            raise AssertionError(f"serve-web did not end within {WAIT_SECONDS} s of "
+                                 f"{signal.Signals(signal_number).name}; it was killed") from None
+    finally:
+        server.stdout.close()
 
 
 class PortTest(unittest.TestCase):
@@ -112,18 +147,21 @@ class ServingTest(unittest.TestCase):
         os.symlink("../secret.txt", os.path.join(site, "issue8", "relative.txt"))
         os.symlink("reader.js", os.path.join(site, "alias.js"))
         cls.port = free_port()
-        cls.server = subprocess.Popen([SERVER, site], stdout=subprocess.PIPE, text=True,
-                                      env=dict(os.environ, BRUGNAFO_WEB_PORT=str(cls.port)))
-        cls.address_line = cls.server.stdout.readline()
+        try:
+            cls.server, cls.address_line = start_server(site, cls.port)
+        except BaseException:
+            shutil.rmtree(cls.scratch)
+            raise
 
     @classmethod
     def tearDownClass(cls):
-        cls.server.terminate()
-        cls.server.wait(timeout=10)
-        shutil.rmtree(cls.scratch)
+        try:
+            end_server(cls.server)
+        finally:
+            shutil.rmtree(cls.scratch)
 
     def get(self, path, headers=None, method="GET"):
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=WAIT_SECONDS)
         try:
             connection.request(method, path, headers=headers or {})
             response = connection.getresponse()
@@ -247,7 +285,7 @@ class ServingTest(unittest.TestCase):
                                                         "If-None-Match": tag})
                 self.assertEqual(changed.status, 200)
 
-    def raw(self, data, wait=30):
+    def raw(self, data, wait=WAIT_SECONDS):
         """Everything the server sends back for the bytes `data`, up to its closing the connection."""
         with socket.create_connection(("127.0.0.1", self.port), timeout=wait) as sock:
             sock.sendall(data)
@@ -292,14 +330,14 @@ class ServingTest(unittest.TestCase):
 
     def test_a_client_that_stops_halfway_is_let_go(self):
         # Silent after half a request line, and sending its head a byte a second: both are let
-        # go long before 30 s (in 5 and 10 s).
-        with socket.create_connection(("127.0.0.1", self.port), timeout=30) as sock:
+        # go (in 5 and 10 s), long before the wait's bound.
+        with socket.create_connection(("127.0.0.1", self.port), timeout=WAIT_SECONDS) as sock:
             sock.sendall(b"GET / HT")
             self.assertEqual(sock.recv(100), b"")
-        with socket.create_connection(("127.0.0.1", self.port), timeout=30) as sock:
+        with socket.create_connection(("127.0.0.1", self.port), timeout=WAIT_SECONDS) as sock:
             began = time.monotonic()
             ended = False
-            for byte in (b"GET / HTTP/1.1\r\nX-Lento: " + b"a" * 60):
+            for byte in (b"GET / HTTP/1.1\r\nX-Lento: " + b"a" * 1000):
                 try:
                     sock.sendall(bytes([byte]))
                 except OSError:
@@ -312,7 +350,7 @@ class ServingTest(unittest.TestCase):
                         break
                 except TimeoutError:
                     pass
-                if time.monotonic() - began > 30:
+                if time.monotonic() - began > WAIT_SECONDS:
                     break
             self.assertTrue(ended, "the server still waits on a head sent a byte a second")
 
@@ -320,14 +358,14 @@ class ServingTest(unittest.TestCase):
         idle = []
         try:
             for _ in range(120):
-                sock = socket.create_connection(("127.0.0.1", self.port), timeout=30)
+                sock = socket.create_connection(("127.0.0.1", self.port), timeout=WAIT_SECONDS)
                 sock.sendall(b"GET / HT")
                 idle.append(sock)
             time.sleep(1)
             with open(f"/proc/{self.server.pid}/status") as status:
                 threads = next(int(line.split()[1]) for line in status
                                if line.startswith("Threads:"))
-            self.assertLessEqual(threads, 32 + 4)
+            self.assertLessEqual(threads, MAX_CONNECTIONS + 4)
         finally:
             for sock in idle:
                 sock.close()
@@ -355,20 +393,15 @@ class NotFoundPageTest(unittest.TestCase):
             with open(os.path.join(self.site, name), "wb") as out:
                 out.write(data)
         self.port = free_port()
-        self.server = subprocess.Popen([SERVER, self.site], stdout=subprocess.PIPE, text=True,
-                                       env=dict(os.environ, BRUGNAFO_WEB_PORT=str(self.port)))
-        self.server.stdout.readline()
-
-    def tearDown(self):
-        self.server.terminate()
-        self.server.wait(timeout=10)
-        self.server.stdout.close()
-        shutil.rmtree(self.site)
+        self.addCleanup(shutil.rmtree, self.site)
+        self.server = start_server(self.site, self.port)[0]
+        self.addCleanup(end_server, self.server)
 
     def test_the_sites_page_is_sent_with_status_404(self):
         for path, method in [("/numero8/Z.html", "GET"), ("/%2e%2e/x", "GET"), ("/nothing", "HEAD")]:
             with self.subTest(path=path, method=method):
-                connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+                connection = http.client.HTTPConnection("127.0.0.1", self.port,
+                                                        timeout=WAIT_SECONDS)
                 try:
                     connection.request(method, path)
                     response = connection.getresponse()
@@ -380,6 +413,91 @@ class NotFoundPageTest(unittest.TestCase):
                 self.assertEqual(response.getheader("Content-Length"), str(len(self.PAGE)))
                 self.assertEqual(data, b"" if method == "HEAD" else self.PAGE)
                 self.assertIn("frame-ancestors 'none'", response.getheader("Content-Security-Policy"))
+
+
+class EndTest(unittest.TestCase):
+    """SIGTERM and Ctrl-C end the server at once, whatever its connections are doing, and close
+    them all and its port."""
+
+    def setUp(self):
+        self.site = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.site)
+        with open(os.path.join(self.site, "index.html"), "w") as page:
+            page.write("<!doctype html><title>t</title>\n")
+        with open(os.path.join(self.site, "big.bin"), "wb") as big:
+            big.truncate(1 << 30)  # far more than the sockets' buffers hold, and sparse
+
+    def request_big_file(self, port):
+        sock = socket.create_connection(("127.0.0.1", port), timeout=WAIT_SECONDS)
+        sock.sendall(b"GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n")
+        return sock
+
+    def hold_every_slot(self, port, stop):
+        """Every connection the server holds at once busy with the big file, read on and on so
+        that none ends, and more waiting in the queue."""
+        busy = []
+        for _ in range(MAX_CONNECTIONS):
+            sock = self.request_big_file(port)
+            self.assertTrue(sock.recv(100).startswith(b"HTTP/1.1 200 "))
+            busy.append(sock)
+
+        def read_on(sock):
+            while not stop.is_set():
+                try:
+                    if not sock.recv(1 << 16):
+                        return
+                except OSError:
+                    return
+                time.sleep(0.05)
+
+        for sock in busy:
+            threading.Thread(target=read_on, args=(sock,), daemon=True).start()
+        queued = []
+        for _ in range(8):
+            sock = socket.create_connection(("127.0.0.1", port), timeout=WAIT_SECONDS)
+            sock.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n\r\n")
+            queued.append(sock)
+        return busy + queued
+
+    def half_a_head(self, port, stop):
+        sock = socket.create_connection(("127.0.0.1", port), timeout=WAIT_SECONDS)
+        sock.sendall(b"GET /index.html HTTP/1.1\r\nHost: x\r\nX-Lento: a")
+        return [sock]
+
+    def a_big_file_unread(self, port, stop):
+        sock = self.request_big_file(port)
+        self.assertTrue(sock.recv(100).startswith(b"HTTP/1.1 200 "))
+        return [sock]  # and nothing more is read: the server's sending is held
+
+    def test_a_signal_ends_it_whatever_its_connections_do(self):
+        cases = [self.hold_every_slot, self.half_a_head, self.a_big_file_unread]
+        for make_connections in cases:
+            for signal_number, status in [(signal.SIGTERM, 0), (signal.SIGINT, 130)]:
+                with self.subTest(connections=make_connections.__name__,
+                                  signal=signal_number.name):
+                    port = free_port()
+                    server = start_server(self.site, port)[0]
+                    stop = threading.Event()
+                    clients = []
+                    try:
+                        clients = make_connections(port, stop)
+                        self.assertEqual(end_server(server, signal_number), status)
+                        for sock in clients:  # each ends: what was sent, then the close
+                            sock.settimeout(WAIT_SECONDS)
+                            try:
+                                while sock.recv(1 << 20):
+                                    pass
+                            except ConnectionResetError:
+                                pass
+                        with socket.socket() as probe:
+                            probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+                            probe.bind(("127.0.0.1", port))
+                            probe.listen(1)
+                    finally:
+                        stop.set()
+                        end_server(server, signal.SIGKILL)
+                        for sock in clients:
+                            sock.close()
 
 
 if __name__ == "__main__":

@@ -19,7 +19,29 @@ async function freePort() {
   return port;
 }
 
-// Starts the real server and waits for the address it prints once it listens.
+// Ends the server by SIGTERM. One that does not end within a bound far above what that takes
+// is killed, and that is a failure: a server left behind would hold the test run open.
+const kEndSeconds = 60;
+function endServeWeb(child) {
+  return new Promise((resolve, reject) => {
+    if (child.exitCode !== null || child.signalCode !== null) {
+      resolve();
+      return;
+    }
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error(`serve-web did not end within ${kEndSeconds} s of SIGTERM; it was killed`));
+    }, kEndSeconds * 1000);
+    child.on('exit', () => {
+      clearTimeout(timer);
+      resolve();
+    });
+    child.kill('SIGTERM');
+  });
+}
+
+// Starts the real server and waits for the address it prints once it listens; one that prints
+// nothing within the bound is ended.
 async function startServeWeb() {
   const port = await freePort();
   const child = spawn(join(sourceRoot, 'tools', 'serve-web'), [siteDir], {
@@ -27,18 +49,25 @@ async function startServeWeb() {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let output = '';
-  await new Promise((resolve, reject) => {
-    child.stdout.on('data', (data) => {
-      output += data;
-      if (output.includes('\n')) resolve();
+  try {
+    await new Promise((resolve, reject) => {
+      child.stdout.on('data', (data) => {
+        output += data;
+        if (output.includes('\n')) resolve();
+      });
+      child.stderr.on('data', (data) => { output += data; });
+      child.on('exit', (status) => reject(new Error(`serve-web ended (${status}): ${output}`)));
+      setTimeout(() => reject(new Error(`serve-web printed no address within ${kEndSeconds} s`)),
+        kEndSeconds * 1000).unref();
     });
-    child.stderr.on('data', (data) => { output += data; });
-    child.on('exit', (status) => reject(new Error(`serve-web ended (${status}): ${output}`)));
-  });
+  } catch (error) {
+    await endServeWeb(child).catch(() => {});
+    throw error;
+  }
   assert.equal(output, `Serving the web edition at http://127.0.0.1:${port}/ (Ctrl-C stops)\n`);
   return {
     url: `http://127.0.0.1:${port}`,
-    close: () => new Promise((resolve) => { child.on('exit', resolve); child.kill('SIGTERM'); }),
+    close: () => endServeWeb(child),
   };
 }
 
@@ -49,8 +78,11 @@ before(async () => {
   chromium = await startBrowser();
 });
 after(async () => {
-  await chromium?.close();
-  await server?.close();
+  try {
+    await chromium?.close();
+  } finally {
+    await server?.close();
+  }
 });
 
 // A page that records every policy violation and every error, from before its first script.
