@@ -19,7 +19,8 @@ std::string imageKindName(DiskKind kind);
 
 // The sectors of `file`, an image in imaging format `kind`; throws DiskRefusal saying what is
 // wrong with it. What it unpacks to, and the sectors laid out, are claimed from `budget`. The
-// cylinders its boot sector counts beyond those the file holds are there, as missing.
+// cylinders its boot sector counts beyond those the file holds are there, as missing. The sectors
+// may point into `file`, which must outlive them.
 SectorImage decodeImagingFormat(DiskKind kind, std::string_view file, DiskBudget& budget);
 SectorImage decodeImagingFormat(DiskKind kind, std::string_view file);
 

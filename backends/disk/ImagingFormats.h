@@ -1,5 +1,6 @@
 // The decoders of the imaging formats that preservation archives keep floppies in: each turns a
-// whole file into the sectors of its disk, never writing the file, or refuses it.
+// whole file into the sectors of its disk, never writing the file, or refuses it. The sectors
+// may point into the file, which must outlive them.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 

@@ -25,7 +25,8 @@ void checkSectorRecords(std::size_t records) {
   }
 }
 
-SectorImage SectorImage::fromSectors(std::vector<Sector> sectors, DiskBudget& budget) {
+SectorImage SectorImage::fromSectors(std::vector<Sector> sectors, DiskBudget& budget,
+                                     UnpackSector unpack) {
   if (sectors.empty()) throw DiskRefusal("it holds no sectors");
   // The boot sector's track tells the sector size: the first sector of the lowest track.
   const auto first = std::min_element(sectors.begin(), sectors.end(), [](auto& a, auto& b) {
@@ -33,6 +34,7 @@ SectorImage SectorImage::fromSectors(std::vector<Sector> sectors, DiskBudget& bu
   });
   SectorImage image;
   image.sectorSize_ = first->size;
+  image.unpack_ = unpack;
   unsigned lowest = 255, highest = 0, cylinders = 0, heads = 0;
   for (const Sector& s : sectors) {
     cylinders = std::max(cylinders, s.cylinder + 1u);
@@ -51,10 +53,11 @@ SectorImage SectorImage::fromSectors(std::vector<Sector> sectors, DiskBudget& bu
     if (s.size != image.sectorSize_ || s.number < lowest) continue;
     Slot& slot = image.slots_[(std::size_t{s.cylinder} * heads + s.head) * image.sectorsPerTrack_ +
                               s.number - lowest];
-    if (slot.held == Sector::Held::Data) continue;  // the first readable copy stands
+    if (slot.held == Sector::Held::Data || slot.held == Sector::Held::Stored) continue;
     if (slot.held == Sector::Held::Unreadable && s.held == Sector::Held::NotCopied) continue;
     slot.held = s.held;
     slot.bytes = s.held == Sector::Held::Data ? std::move(s.bytes) : nullptr;
+    if (s.held == Sector::Held::Stored) slot.stored = s.stored, slot.check = s.check;
   }
   return image;
 }
@@ -64,13 +67,19 @@ SectorImage::SectorImage(unsigned cylinders, unsigned heads, unsigned sectorsPer
     : heads_(heads), sectorsPerTrack_(sectorsPerTrack), sectorSize_(sectorSize) {
   slots_.resize(std::size_t{cylinders} * heads * sectorsPerTrack);
   for (std::size_t n = 0; n < slots_.size() && n < known.size(); ++n) {
-    slots_[n] = {Sector::Held::Data, std::move(known[n])};
+    slots_[n].held = Sector::Held::Data, slots_[n].bytes = std::move(known[n]);
   }
 }
 
 void SectorImage::extendToBootSector(DiskBudget& budget) {
-  if (slots_.empty() || slots_[0].held != Sector::Held::Data || sectorSize_ < 64) return;
-  const std::string& boot = *slots_[0].bytes;
+  if (slots_.empty() || sectorSize_ < 64) return;
+  if (slots_[0].held == Sector::Held::Stored) {
+    scratch_.clear();
+    unpackSlot(0, scratch_);
+  } else if (slots_[0].held != Sector::Held::Data) {
+    return;
+  }
+  const std::string& boot = slots_[0].held == Sector::Held::Stored ? scratch_ : *slots_[0].bytes;
   const auto byte = [&](std::size_t at) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(boot[at]));
   };
@@ -85,17 +94,41 @@ void SectorImage::extendToBootSector(DiskBudget& budget) {
   slots_.resize(wanted);
 }
 
-bool SectorImage::complete() const {
-  return std::all_of(slots_.begin(), slots_.end(),
-                     [](const Slot& s) { return s.held == Sector::Held::Data; });
+void SectorImage::unpackSlot(std::size_t slot, std::string& out) const {
+  const Slot& s = slots_[slot];
+  const std::size_t track = slot / sectorsPerTrack_;
+  Sector sector;
+  sector.cylinder = static_cast<std::uint8_t>(track / heads_);
+  sector.head = static_cast<std::uint8_t>(track % heads_);
+  sector.number = static_cast<std::uint8_t>(firstNumber_ + slot % sectorsPerTrack_);
+  sector.held = Sector::Held::Stored, sector.check = s.check, sector.size = sectorSize_;
+  sector.stored = s.stored;
+  unpack_(sector, out);
 }
 
-std::string SectorImage::rawBytes() const {
+void SectorImage::checkStored() {
+  for (std::size_t n = 0; n < slots_.size(); ++n) {
+    if (slots_[n].held != Sector::Held::Stored) continue;
+    scratch_.clear();
+    unpackSlot(n, scratch_);
+  }
+}
+
+bool SectorImage::complete() {
+  checkStored();
+  return std::all_of(slots_.begin(), slots_.end(), [](const Slot& s) {
+    return s.held == Sector::Held::Data || s.held == Sector::Held::Stored;
+  });
+}
+
+std::string SectorImage::rawBytes() {
   std::string raw;
   raw.reserve(size());
-  for (const Slot& slot : slots_) {
-    if (slot.held == Sector::Held::Data) {
-      raw.append(*slot.bytes);
+  for (std::size_t n = 0; n < slots_.size(); ++n) {
+    if (slots_[n].held == Sector::Held::Data) {
+      raw.append(*slots_[n].bytes);
+    } else if (slots_[n].held == Sector::Held::Stored) {
+      unpackSlot(n, raw);
     } else {
       raw.append(sectorSize_, '\0');
     }
@@ -109,12 +142,28 @@ void SectorImage::read(std::uint64_t offset, std::uint64_t length, std::string& 
   const std::uint64_t firstSlot = offset / sectorSize_,
                       lastSlot = (offset + length - 1) / sectorSize_;
   for (std::uint64_t n = firstSlot; n <= lastSlot; ++n) {
-    if (slots_[n].held != Sector::Held::Data) refuseSlot(n);
+    const Sector::Held held = slots_[n].held;
+    if (held != Sector::Held::Data && held != Sector::Held::Stored) refuseSlot(n);
   }
-  for (std::uint64_t n = firstSlot; n <= lastSlot; ++n) {
-    const std::uint64_t from = n == firstSlot ? offset % sectorSize_ : 0;
-    const std::uint64_t to = n == lastSlot ? (offset + length - 1) % sectorSize_ + 1 : sectorSize_;
-    out.append(*slots_[n].bytes, from, to - from);
+  const std::size_t before = out.size();
+  try {
+    for (std::uint64_t n = firstSlot; n <= lastSlot; ++n) {
+      const std::uint64_t from = n == firstSlot ? offset % sectorSize_ : 0;
+      const std::uint64_t to =
+          n == lastSlot ? (offset + length - 1) % sectorSize_ + 1 : sectorSize_;
+      if (slots_[n].held == Sector::Held::Data) {
+        out.append(*slots_[n].bytes, from, to - from);
+      } else if (from == 0 && to == sectorSize_) {
+        unpackSlot(n, out);
+      } else {
+        scratch_.clear();
+        unpackSlot(n, scratch_);
+        out.append(scratch_, from, to - from);
+      }
+    }
+  } catch (const DiskRefusal&) {
+    out.resize(before);  // nothing of a refused read is given
+    throw;
   }
 }
 

@@ -32,24 +32,35 @@ using SectorBytes = std::shared_ptr<const std::string>;
 // Refuses the disk when `records` sector records are already held, before one more is.
 void checkSectorRecords(std::size_t records);
 
-// One sector as the file gives it.
+// One sector as the file gives it: its bytes, or its data block as the file stores it, to be
+// unpacked and checked only when a read first needs it.
 struct Sector {
-  enum class Held : std::uint8_t { Data, Unreadable, NotCopied };
+  enum class Held : std::uint8_t { Data, Stored, Unreadable, NotCopied };
   std::uint8_t cylinder = 0, head = 0, number = 0;  // within the bounds above
   Held held = Held::Data;
+  std::uint8_t check = 0;  // what the format checks `stored` by, when held is Stored
   std::uint32_t size = 0;
-  SectorBytes bytes;  // `size` bytes when held is Data
+  SectorBytes bytes;        // `size` bytes when held is Data
+  std::string_view stored;  // within the decoded file, when held is Stored
 };
+
+// Appends a Stored sector's `size` bytes to `out`, unpacked from its block and checked, or
+// throws DiskRefusal naming the sector.
+using UnpackSector = void (*)(const Sector& sector, std::string& out);
 
 // A disk whose sectors may be missing or unreadable: reading one of those refuses the disk,
 // saying which sector, so that a file that needs it never reads as zeros. Never written to.
-// Each sector's bytes stay where the decoder put them: nothing is copied until read.
+// Each sector's bytes stay where the decoder put them or the file holds them: nothing is
+// unpacked, checked or copied until read.
 class SectorImage final : public ImageBytes {
  public:
   // The sectors laid out by the geometry they show: the size of the first track's sectors,
   // their lowest number, the most sectors a track holds, the heads and cylinders seen. Of two
   // copies of a sector the first readable one stands; sectors of another size are left out.
-  static SectorImage fromSectors(std::vector<Sector> sectors, DiskBudget& budget);
+  // Stored sectors are unpacked by `unpack`, and their blocks point into the decoded file,
+  // which must outlive the image.
+  static SectorImage fromSectors(std::vector<Sector> sectors, DiskBudget& budget,
+                                 UnpackSector unpack = nullptr);
 
   // A disk of `cylinders` x `heads` x `sectorsPerTrack` sectors of `sectorSize` bytes, of which
   // `known` gives the first ones in order (`sectorSize` bytes each); the rest are missing.
@@ -64,23 +75,33 @@ class SectorImage final : public ImageBytes {
   std::uint64_t size() const override { return std::uint64_t{slots_.size()} * sectorSize_; }
   void read(std::uint64_t offset, std::uint64_t length, std::string& out) override;
 
-  // The raw image, missing sectors as zeros, and whether none is missing.
-  std::string rawBytes() const;
-  bool complete() const;
+  // The raw image, missing sectors as zeros, and whether none is missing; both unpack and
+  // check every stored sector, refusing the disk where one is damaged.
+  std::string rawBytes();
+  bool complete();
 
  private:
   SectorImage() = default;
   [[noreturn]] void refuseSlot(std::size_t slot) const;
+  // Appends a Stored slot's bytes to `out`, unpacked and checked; they are not kept, so
+  // that reading a file costs no copy of its sectors beside its bytes.
+  void unpackSlot(std::size_t slot, std::string& out) const;
+  void checkStored();
 
-  // A slot's bytes, or why it has none.
+  // A slot's bytes, or its block as stored, or why it has none.
   struct Slot {
     Sector::Held held = Sector::Held::NotCopied;
+    std::uint8_t check = 0;
     SectorBytes bytes;
+    std::string_view stored;
   };
 
   unsigned heads_ = 1, sectorsPerTrack_ = 1, firstNumber_ = 1;
   std::uint32_t sectorSize_ = 512;
-  std::vector<Slot> slots_;  // in cylinder, head, sector order
+  UnpackSector unpack_ = nullptr;
+  std::vector<Slot> slots_;
+  std::string scratch_;  // a Stored sector unpacked, when part of it is read  // in cylinder, head,
+                         // sector order
 };
 
 }  // namespace brugnafo

@@ -1,8 +1,10 @@
 // The Teledisk decoder: header, optional comment, then track records of sector records, each
-// sector's bytes as they are, a repeated pair of bytes or runs, all checked by their CRCs.
+// sector's bytes as they are, a repeated pair of bytes or runs, all checked by their CRCs (a
+// sector's when it is first read, where the records are not packed).
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,25 +64,30 @@ std::string sectorName(unsigned number, unsigned cylinder, unsigned head) {
 
 // Appends `times` copies of `pattern` to `out`, doubling what is copied at each step.
 void repeat(std::string& out, std::string_view pattern, std::uint64_t times) {
-  if (times == 0) return;
   const std::size_t start = out.size();
   const std::size_t total = pattern.size() * times;
-  out.append(pattern);
-  while (out.size() - start < total) {
-    out.append(out, start, std::min(out.size() - start, total - (out.size() - start)));
+  out.resize(start + total);
+  char* const to = out.data() + start;
+  std::size_t done = std::min(pattern.size(), total);
+  std::memcpy(to, pattern.data(), done);
+  while (done < total) {
+    const std::size_t more = std::min(done, total - done);
+    std::memcpy(to + done, to, more);
+    done += more;
   }
 }
 
-// A sector's bytes from its data block: `encoding` 0 as they are, 1 a pair of bytes repeated,
-// 2 runs of literal bytes or repeated patterns. Past `size` bytes the block is refused.
+// Appends a sector's bytes from its data block to `out`: `encoding` 0 as they are, 1 a pair of
+// bytes repeated, 2 runs of literal bytes or repeated patterns. Past `size` bytes the block is
+// refused.
 template <typename Name>
-std::string sectorBytes(unsigned encoding, std::string_view block, std::uint32_t size,
-                        const Name& where) {
+void appendSectorBytes(std::string& out, unsigned encoding, std::string_view block,
+                       std::uint32_t size, const Name& where) {
   const auto damaged = [&] { return DiskRefusal("the data of " + where() + " is damaged"); };
-  std::string out;
-  out.reserve(size);
+  const std::size_t start = out.size();
   if (encoding == 0) {
-    out.assign(block);
+    if (block.size() != size) throw damaged();
+    out.append(block);
   } else if (encoding == 1) {
     if (block.size() != 4) throw damaged();
     const std::uint64_t count = le16(block, 0);
@@ -95,7 +102,7 @@ std::string sectorBytes(unsigned encoding, std::string_view block, std::uint32_t
       if (kind > kLargestSizeCode + 7) throw damaged();
       const std::size_t piece = kind == 0 ? count : std::size_t{1} << kind;
       const std::uint64_t grows = kind == 0 ? count : std::uint64_t{piece} * count;
-      if (block.size() - at < piece || grows > size - out.size()) throw damaged();
+      if (block.size() - at < piece || grows > size - (out.size() - start)) throw damaged();
       if (kind == 0) {
         out.append(block.substr(at, piece));
       } else {
@@ -107,25 +114,35 @@ std::string sectorBytes(unsigned encoding, std::string_view block, std::uint32_t
     throw DiskRefusal("the data of " + where() + " has an unknown encoding " +
                       std::to_string(encoding));
   }
-  if (out.size() != size) throw damaged();
-  return out;
+  if (out.size() - start != size) throw damaged();
+}
+
+// Appends a stored sector's bytes to `out`, unpacked from its block and checked by the low
+// byte of their CRC.
+void unpackSector(const Sector& s, std::string& out) {
+  const auto where = [&] { return sectorName(s.number, s.cylinder, s.head); };
+  const std::size_t start = out.size();
+  appendSectorBytes(out, byteAt(s.stored, 0), s.stored.substr(1), s.size, where);
+  if ((telediskCrc(std::string_view(out).substr(start)) & 0xFF) != s.check) {
+    throw DiskRefusal("the CRC of " + where() + " is wrong");
+  }
 }
 
 }  // namespace
 
 std::uint16_t telediskCrc(std::string_view bytes, std::uint16_t crc) {
   // steps[0][x]: the CRC's step for a high byte x, eight bits at a time; steps[k][x]: that step
-  // followed by k more for bytes of zeros. Four bytes then take four lookups that do not wait
+  // followed by k more for bytes of zeros. Eight bytes then take eight lookups that do not wait
   // on each other: each byte's part depends only on how many bytes follow it.
   static constexpr auto kSteps = [] {
-    std::array<std::array<std::uint16_t, 256>, 4> steps{};
+    std::array<std::array<std::uint16_t, 256>, 8> steps{};
     for (unsigned high = 0; high < 256; ++high) {
       unsigned value = high << 8;
       for (int n = 0; n < 8; ++n)
         value = (value & 0x8000) != 0 ? (value << 1) ^ 0xA097 : value << 1;
       steps[0][high] = static_cast<std::uint16_t>(value);
     }
-    for (std::size_t k = 1; k < 4; ++k) {
+    for (std::size_t k = 1; k < 8; ++k) {
       for (unsigned high = 0; high < 256; ++high) {
         const unsigned before = steps[k - 1][high];
         steps[k][high] = static_cast<std::uint16_t>(((before & 0xFF) << 8) ^ steps[0][before >> 8]);
@@ -135,9 +152,10 @@ std::uint16_t telediskCrc(std::string_view bytes, std::uint16_t crc) {
   }();
   const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
   std::size_t at = 0;
-  for (; at + 4 <= bytes.size(); at += 4) {
-    crc = kSteps[3][(crc >> 8) ^ byte(at)] ^ kSteps[2][(crc & 0xFF) ^ byte(at + 1)] ^
-          kSteps[1][byte(at + 2)] ^ kSteps[0][byte(at + 3)];
+  for (; at + 8 <= bytes.size(); at += 8) {
+    crc = kSteps[7][(crc >> 8) ^ byte(at)] ^ kSteps[6][(crc & 0xFF) ^ byte(at + 1)] ^
+          kSteps[5][byte(at + 2)] ^ kSteps[4][byte(at + 3)] ^ kSteps[3][byte(at + 4)] ^
+          kSteps[2][byte(at + 5)] ^ kSteps[1][byte(at + 6)] ^ kSteps[0][byte(at + 7)];
   }
   for (; at < bytes.size(); ++at) {
     crc = static_cast<std::uint16_t>(crc << 8) ^ kSteps[0][((crc >> 8) ^ byte(at)) & 0xFF];
@@ -202,26 +220,35 @@ SectorImage decodeTeledisk(std::string_view file, DiskBudget& budget) {
         const unsigned length = le16(records.take(2), 0);
         if (length == 0) throw DiskRefusal("the data of " + where() + " is damaged");
         const std::string_view block = records.take(length);
-        // Most of a floppy is sectors alike (blank ones): a sector stored as the one before was,
-        // or unpacking to the same bytes, shares its bytes and its CRC; comparing costs far
-        // less than unpacking and the CRC.
-        if (!last || block != lastBlock || last->size() != sector.size) {
-          std::string bytes = sectorBytes(byteAt(block, 0), block.substr(1), sector.size, where);
-          if (!last || *last != bytes) {
-            lastCrc = telediskCrc(bytes);
-            last = std::make_shared<const std::string>(std::move(bytes));
+        if ((flags & 0x02) != 0) {
+          sector.held = Sector::Held::Unreadable;  // its data was read with a CRC error
+        } else if (!packed) {
+          // Left in the file as it is, unpacked and checked when a file first needs it.
+          sector.held = Sector::Held::Stored, sector.stored = block, sector.check = crc;
+        } else {
+          // The unpacked records are gone with the next record: the sector is unpacked now.
+          // Most of a floppy is sectors alike (blank ones): a sector stored as the one before
+          // was, or unpacking to the same bytes, shares its bytes and its CRC; comparing costs
+          // far less than unpacking and the CRC.
+          if (!last || block != lastBlock || last->size() != sector.size) {
+            std::string bytes;
+            bytes.reserve(sector.size);
+            appendSectorBytes(bytes, byteAt(block, 0), block.substr(1), sector.size, where);
+            if (!last || *last != bytes) {
+              lastCrc = telediskCrc(bytes);
+              last = std::make_shared<const std::string>(std::move(bytes));
+            }
+            lastBlock.assign(block);
           }
-          lastBlock.assign(block);
+          if ((lastCrc & 0xFF) != crc) throw DiskRefusal("the CRC of " + where() + " is wrong");
+          sector.bytes = last;
         }
-        if ((lastCrc & 0xFF) != crc) throw DiskRefusal("the CRC of " + where() + " is wrong");
-        sector.bytes = last;
-        if ((flags & 0x02) != 0) sector.held = Sector::Held::Unreadable, sector.bytes = nullptr;
       }
       checkSectorRecords(sectors.size());
       sectors.push_back(std::move(sector));
     }
   }
-  return SectorImage::fromSectors(std::move(sectors), budget);
+  return SectorImage::fromSectors(std::move(sectors), budget, unpackSector);
 }
 
 }  // namespace brugnafo

@@ -84,7 +84,7 @@ TEST_P(ImagingOracleTest, DecodesAsDsktransDoesAndHoldsTheFolder) {
   const std::string image = c.variant.make(raw);
   ASSERT_EQ(diskKindOf(image), c.variant.kind);
 
-  const SectorImage sectors = decodeImagingFormat(c.variant.kind, image);
+  SectorImage sectors = decodeImagingFormat(c.variant.kind, image);
   EXPECT_TRUE(sectors.complete());
   const std::string theirs = testing::dsktransRaw(image, c.variant.dsktransType);
   const std::string ours = sectors.rawBytes();
@@ -201,6 +201,66 @@ TEST(SectorImageTest, AFileOnASectorTheImageLacksIsRefusedNamingIt) {
       ADD_FAILURE() << c.name << " was read";
     } catch (const DiskRefusal& refusal) {
       EXPECT_EQ(refusal.what(), c.complaint) << c.name;
+    }
+  }
+}
+
+// Where the CRC byte of sector `number` of cylinder `cylinder`, head `head` lies in a plain
+// Teledisk file with no comment, found by walking its records.
+std::size_t telediskCrcAt(const std::string& td, unsigned cylinder, unsigned head,
+                          unsigned number) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(td[at]); };
+  for (std::size_t at = 12; byte(at) != 0xFF;) {
+    const unsigned count = byte(at);
+    at += 4;
+    for (unsigned n = 0; n < count; ++n, at += 6) {
+      if (byte(at) == cylinder && byte(at + 1) == head && byte(at + 2) == number) return at + 5;
+      if ((byte(at + 4) & 0x30) == 0) at += 2 + (byte(at + 6) | byte(at + 7) << 8);
+    }
+  }
+  throw std::runtime_error("no such sector record");
+}
+
+// A sector's CRC is checked when a read first needs it: a wrong one on a file's sector refuses
+// the disk naming the sector; on a sector no file uses it refuses only a read of that sector.
+TEST(SectorImageTest, ATelediskSectorsCrcIsCheckedWhenItIsRead) {
+  ScratchDirectory dir;
+  const std::string raw = testing::fileBytes(
+      testing::makeFatImage(dir.path() / "disk.img", kSampleDisks / "issue10", 720));
+  const testing::SectorChange file = sectorOfFile(raw, "LETTERE", 0);
+  const struct {
+    const char* name;
+    unsigned cylinder, head, number;
+    bool fileNeedsIt;
+  } cases[] = {
+      {"FileSector", file.cylinder, file.head, file.number, true},
+      {"UnusedLastSector", 79, 1, 9, false},
+  };
+  for (const auto& c : cases) {
+    std::string image = testing::telediskOf(raw, false, 1);
+    image[telediskCrcAt(image, c.cylinder, c.head, c.number)] ^= 0x5A;
+    const std::string complaint = "the CRC of sector " + std::to_string(c.number) +
+                                  " of cylinder " + std::to_string(c.cylinder) + ", head " +
+                                  std::to_string(c.head) + " is wrong";
+    try {
+      const auto files = asMap(readFloppyImage(image));
+      EXPECT_FALSE(c.fileNeedsIt) << c.name << " was read";
+      EXPECT_EQ(files, testing::filesOf(kSampleDisks / "issue10")) << c.name;
+    } catch (const DiskRefusal& refusal) {
+      EXPECT_TRUE(c.fileNeedsIt) << c.name << ": " << refusal.what();
+      EXPECT_EQ(refusal.what(), complaint) << c.name;
+    }
+    SectorImage sectors = decodeImagingFormat(DiskKind::Teledisk, image);
+    const std::uint64_t at = ((c.cylinder * 2 + c.head) * 9 + c.number - 1) * 512;
+    for (const std::uint64_t from : {at, at + 511}) {
+      std::string out = "before";
+      try {
+        sectors.read(from, 1, out);
+        ADD_FAILURE() << c.name << ": read at " << from << " was not refused";
+      } catch (const DiskRefusal& refusal) {
+        EXPECT_EQ(refusal.what(), complaint) << c.name;
+        EXPECT_EQ(out, "before") << c.name << ": a refused read gives nothing";
+      }
     }
   }
 }

@@ -170,8 +170,9 @@ std::unique_ptr<Disk> openDisk(const std::string& path) {
     case DiskKind::CopyQm:
       try {
         return memoryDisk(refusingWhenMemoryRunsOut([&] {
-          std::string bytes;
-          file.readAt(0, file.size(), bytes);
+          // Read whole, once: the rest after the head already read.
+          std::string bytes = std::move(head);
+          file.readAt(bytes.size(), file.size() - bytes.size(), bytes);
           DiskBudget budget;
           SectorImage sectors = decodeImagingFormat(kind, bytes, budget);
           return readFatImage(sectors, budget);
