@@ -3,9 +3,10 @@
 #include "backends/sound/AlsaLibrary.h"
 
 #include <alsa/asoundlib.h>
-#include <dlfcn.h>
 
 #include <cstdlib>
+
+#include "backends/loading/LoadedLibrary.h"
 
 namespace brugnafo {
 namespace {
@@ -39,78 +40,43 @@ struct AlsaFunctions {
   decltype(&::snd_pcm_wait) snd_pcm_wait;
 };
 
-struct Loaded {
-  AlsaFunctions functions{};
-  std::string name;  // the library tried; empty before the first call
-  bool tried = false;
-  bool usable = false;
-  std::string failure;
-};
-
-Loaded& loaded() {
-  static Loaded state;
-  return state;
+LoadedLibrary<AlsaFunctions>& library() {
+  static LoadedLibrary<AlsaFunctions> loaded("the sound library");
+  return loaded;
 }
 
-// The function `symbol` in the version the headers describe (the same version a link with the
-// library binds: some hardware-parameter functions keep an older form beside it).
-template <typename Function>
-bool find(void* handle, const char* symbol, const char* version, Function& function,
-          std::string& failure) {
-  function = reinterpret_cast<Function>(dlvsym(handle, symbol, version));
-  if (function == nullptr && failure.empty()) {
-    failure = std::string("the sound library has no ") + symbol + "@" + version;
-  }
-  return function != nullptr;
-}
-
-bool load(const char* name, AlsaFunctions& f, std::string& failure) {
-  void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = dlerror();
-    failure = std::string("cannot load the sound library ") + name +
-              (why != nullptr ? std::string(": ") + why : std::string());
-    return false;
-  }
-  bool all = true;
-  all &=
-      find(handle, "snd_lib_error_set_handler", "ALSA_0.9", f.snd_lib_error_set_handler, failure);
-  all &= find(handle, "snd_pcm_open", "ALSA_0.9", f.snd_pcm_open, failure);
-  all &= find(handle, "snd_pcm_close", "ALSA_0.9", f.snd_pcm_close, failure);
-  all &= find(handle, "snd_pcm_drop", "ALSA_0.9", f.snd_pcm_drop, failure);
-  all &= find(handle, "snd_pcm_hw_params_sizeof", "ALSA_0.9", f.snd_pcm_hw_params_sizeof, failure);
-  all &= find(handle, "snd_pcm_hw_params_any", "ALSA_0.9", f.snd_pcm_hw_params_any, failure);
-  all &= find(handle, "snd_pcm_hw_params_set_access", "ALSA_0.9", f.snd_pcm_hw_params_set_access,
-              failure);
-  all &= find(handle, "snd_pcm_hw_params_set_format", "ALSA_0.9", f.snd_pcm_hw_params_set_format,
-              failure);
-  all &= find(handle, "snd_pcm_hw_params_set_channels_near", "ALSA_0.9.0rc4",
-              f.snd_pcm_hw_params_set_channels_near, failure);
-  all &= find(handle, "snd_pcm_hw_params_set_rate_near", "ALSA_0.9.0rc4",
-              f.snd_pcm_hw_params_set_rate_near, failure);
-  all &= find(handle, "snd_pcm_hw_params_set_period_size_near", "ALSA_0.9.0rc4",
-              f.snd_pcm_hw_params_set_period_size_near, failure);
-  all &= find(handle, "snd_pcm_hw_params_set_buffer_size_near", "ALSA_0.9.0rc4",
-              f.snd_pcm_hw_params_set_buffer_size_near, failure);
-  all &= find(handle, "snd_pcm_hw_params", "ALSA_0.9", f.snd_pcm_hw_params, failure);
-  all &= find(handle, "snd_pcm_hw_params_get_period_size", "ALSA_0.9.0rc4",
-              f.snd_pcm_hw_params_get_period_size, failure);
-  all &= find(handle, "snd_pcm_hw_params_get_buffer_size", "ALSA_0.9.0rc4",
-              f.snd_pcm_hw_params_get_buffer_size, failure);
-  all &= find(handle, "snd_pcm_sw_params_sizeof", "ALSA_0.9", f.snd_pcm_sw_params_sizeof, failure);
-  all &=
-      find(handle, "snd_pcm_sw_params_current", "ALSA_0.9", f.snd_pcm_sw_params_current, failure);
-  all &= find(handle, "snd_pcm_sw_params_set_start_threshold", "ALSA_0.9",
-              f.snd_pcm_sw_params_set_start_threshold, failure);
-  all &= find(handle, "snd_pcm_sw_params_set_avail_min", "ALSA_0.9",
-              f.snd_pcm_sw_params_set_avail_min, failure);
-  all &= find(handle, "snd_pcm_sw_params", "ALSA_0.9", f.snd_pcm_sw_params, failure);
-  all &= find(handle, "snd_pcm_prepare", "ALSA_0.9", f.snd_pcm_prepare, failure);
-  all &= find(handle, "snd_pcm_avail", "ALSA_0.9", f.snd_pcm_avail, failure);
-  all &= find(handle, "snd_pcm_recover", "ALSA_0.9", f.snd_pcm_recover, failure);
-  all &= find(handle, "snd_pcm_writei", "ALSA_0.9", f.snd_pcm_writei, failure);
-  all &= find(handle, "snd_pcm_wait", "ALSA_0.9", f.snd_pcm_wait, failure);
-  return all;  // the library stays loaded for the rest of the run either way
+// Each function in the version the headers describe, the one a link with the library binds:
+// some hardware-parameter functions keep an older form beside it.
+void fill(SymbolFinder& find, AlsaFunctions& f) {
+  find("snd_lib_error_set_handler", f.snd_lib_error_set_handler, "ALSA_0.9");
+  find("snd_pcm_open", f.snd_pcm_open, "ALSA_0.9");
+  find("snd_pcm_close", f.snd_pcm_close, "ALSA_0.9");
+  find("snd_pcm_drop", f.snd_pcm_drop, "ALSA_0.9");
+  find("snd_pcm_hw_params_sizeof", f.snd_pcm_hw_params_sizeof, "ALSA_0.9");
+  find("snd_pcm_hw_params_any", f.snd_pcm_hw_params_any, "ALSA_0.9");
+  find("snd_pcm_hw_params_set_access", f.snd_pcm_hw_params_set_access, "ALSA_0.9");
+  find("snd_pcm_hw_params_set_format", f.snd_pcm_hw_params_set_format, "ALSA_0.9");
+  find("snd_pcm_hw_params_set_channels_near", f.snd_pcm_hw_params_set_channels_near,
+       "ALSA_0.9.0rc4");
+  find("snd_pcm_hw_params_set_rate_near", f.snd_pcm_hw_params_set_rate_near, "ALSA_0.9.0rc4");
+  find("snd_pcm_hw_params_set_period_size_near", f.snd_pcm_hw_params_set_period_size_near,
+       "ALSA_0.9.0rc4");
+  find("snd_pcm_hw_params_set_buffer_size_near", f.snd_pcm_hw_params_set_buffer_size_near,
+       "ALSA_0.9.0rc4");
+  find("snd_pcm_hw_params", f.snd_pcm_hw_params, "ALSA_0.9");
+  find("snd_pcm_hw_params_get_period_size", f.snd_pcm_hw_params_get_period_size, "ALSA_0.9.0rc4");
+  find("snd_pcm_hw_params_get_buffer_size", f.snd_pcm_hw_params_get_buffer_size, "ALSA_0.9.0rc4");
+  find("snd_pcm_sw_params_sizeof", f.snd_pcm_sw_params_sizeof, "ALSA_0.9");
+  find("snd_pcm_sw_params_current", f.snd_pcm_sw_params_current, "ALSA_0.9");
+  find("snd_pcm_sw_params_set_start_threshold", f.snd_pcm_sw_params_set_start_threshold,
+       "ALSA_0.9");
+  find("snd_pcm_sw_params_set_avail_min", f.snd_pcm_sw_params_set_avail_min, "ALSA_0.9");
+  find("snd_pcm_sw_params", f.snd_pcm_sw_params, "ALSA_0.9");
+  find("snd_pcm_prepare", f.snd_pcm_prepare, "ALSA_0.9");
+  find("snd_pcm_avail", f.snd_pcm_avail, "ALSA_0.9");
+  find("snd_pcm_recover", f.snd_pcm_recover, "ALSA_0.9");
+  find("snd_pcm_writei", f.snd_pcm_writei, "ALSA_0.9");
+  find("snd_pcm_wait", f.snd_pcm_wait, "ALSA_0.9");
 }
 
 // The loaded library's function `member`. AlsaSound::open loads the library before any other
@@ -119,28 +85,17 @@ bool load(const char* name, AlsaFunctions& f, std::string& failure) {
 template <typename Function>
 Function alsaFunction(Function AlsaFunctions::*member) {
   if (!loadAlsaLibrary()) std::abort();
-  return loaded().functions.*member;
+  return library().table().*member;
 }
 
 }  // namespace
 
 bool loadAlsaLibrary(const char* name) noexcept {
-  Loaded& state = loaded();
-  if (!state.tried || state.name != name) {
-    state.tried = true;
-    state.failure.clear();
-    try {
-      state.name = name;
-      state.usable = load(name, state.functions, state.failure);
-    } catch (...) {
-      state.usable = false;  // out of memory for the message: no sound
-    }
-  }
-  return state.usable;
+  return library().load(name, fill);
 }
 
 const std::string& alsaLibraryFailure() noexcept {
-  return loaded().failure;
+  return library().failure();
 }
 
 }  // namespace brugnafo

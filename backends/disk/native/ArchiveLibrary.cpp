@@ -4,9 +4,9 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <dlfcn.h>
 
 #include "backends/disk/DiskRefusal.h"
+#include "backends/loading/LoadedLibrary.h"
 
 namespace brugnafo {
 namespace {
@@ -46,119 +46,62 @@ struct ArchiveFunctions {
   decltype(&::archive_entry_size_is_set) archive_entry_size_is_set;
 };
 
-struct Loaded {
-  ArchiveFunctions functions{};
-  std::string name;  // the library tried; empty before the first call
-  bool tried = false;
-  bool usable = false;
-  std::string failure;
-};
-
-Loaded& loaded() {
-  static Loaded state;
-  return state;
+LoadedLibrary<ArchiveFunctions>& library() {
+  static LoadedLibrary<ArchiveFunctions> loaded(
+      "the archive library", " (Debian's package " BRUGNAFO_ARCHIVE_PACKAGE
+                             " holds it: apt-get install " BRUGNAFO_ARCHIVE_PACKAGE ")");
+  return loaded;
 }
 
-// Where to get the library, said with every failure to load it.
-std::string package() {
-  return std::string(" (Debian's package ") + BRUGNAFO_ARCHIVE_PACKAGE +
-         " holds it: apt-get install " + BRUGNAFO_ARCHIVE_PACKAGE + ")";
-}
-
-template <typename Function>
-bool find(void* handle, const char* symbol, Function& function, std::string& failure) {
-  function = reinterpret_cast<Function>(dlsym(handle, symbol));
-  if (function == nullptr && failure.empty()) {
-    failure = std::string("the archive library has no ") + symbol + package();
-  }
-  return function != nullptr;
-}
-
-bool load(const char* name, ArchiveFunctions& f, std::string& failure) {
-  void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = dlerror();
-    failure = std::string("cannot load the archive library ") + name +
-              (why != nullptr ? std::string(": ") + why : std::string()) + package();
-    return false;
-  }
-  bool all = true;
-  all &= find(handle, "archive_error_string", f.archive_error_string, failure);
-  all &= find(handle, "archive_read_new", f.archive_read_new, failure);
-  all &= find(handle, "archive_read_free", f.archive_read_free, failure);
-  all &=
-      find(handle, "archive_read_support_format_zip", f.archive_read_support_format_zip, failure);
-  all &=
-      find(handle, "archive_read_support_format_7zip", f.archive_read_support_format_7zip, failure);
-  all &=
-      find(handle, "archive_read_support_format_lha", f.archive_read_support_format_lha, failure);
-  all &=
-      find(handle, "archive_read_support_format_rar", f.archive_read_support_format_rar, failure);
-  all &=
-      find(handle, "archive_read_support_format_rar5", f.archive_read_support_format_rar5, failure);
-  all &=
-      find(handle, "archive_read_support_format_tar", f.archive_read_support_format_tar, failure);
-  all &=
-      find(handle, "archive_read_support_format_cab", f.archive_read_support_format_cab, failure);
-  all &= find(handle, "archive_read_support_format_iso9660", f.archive_read_support_format_iso9660,
-              failure);
-  all &=
-      find(handle, "archive_read_support_format_cpio", f.archive_read_support_format_cpio, failure);
-  all &= find(handle, "archive_read_support_format_ar", f.archive_read_support_format_ar, failure);
-  all &=
-      find(handle, "archive_read_support_format_xar", f.archive_read_support_format_xar, failure);
-  all &=
-      find(handle, "archive_read_support_filter_gzip", f.archive_read_support_filter_gzip, failure);
-  all &= find(handle, "archive_read_support_filter_bzip2", f.archive_read_support_filter_bzip2,
-              failure);
-  all &= find(handle, "archive_read_support_filter_xz", f.archive_read_support_filter_xz, failure);
-  all &=
-      find(handle, "archive_read_support_filter_lzma", f.archive_read_support_filter_lzma, failure);
-  all &=
-      find(handle, "archive_read_support_filter_zstd", f.archive_read_support_filter_zstd, failure);
-  all &= find(handle, "archive_read_support_filter_compress",
-              f.archive_read_support_filter_compress, failure);
-  all &=
-      find(handle, "archive_read_support_filter_lzip", f.archive_read_support_filter_lzip, failure);
-  all &= find(handle, "archive_read_open_memory", f.archive_read_open_memory, failure);
-  all &= find(handle, "archive_read_next_header", f.archive_read_next_header, failure);
-  all &= find(handle, "archive_read_data_block", f.archive_read_data_block, failure);
-  all &= find(handle, "archive_entry_pathname", f.archive_entry_pathname, failure);
-  all &= find(handle, "archive_entry_pathname_utf8", f.archive_entry_pathname_utf8, failure);
-  all &= find(handle, "archive_entry_filetype", f.archive_entry_filetype, failure);
-  all &= find(handle, "archive_entry_hardlink", f.archive_entry_hardlink, failure);
-  all &= find(handle, "archive_entry_is_encrypted", f.archive_entry_is_encrypted, failure);
-  all &= find(handle, "archive_entry_size", f.archive_entry_size, failure);
-  all &= find(handle, "archive_entry_size_is_set", f.archive_entry_size_is_set, failure);
-  return all;  // the library stays loaded for the rest of the run either way
+void fill(SymbolFinder& find, ArchiveFunctions& f) {
+  find("archive_error_string", f.archive_error_string);
+  find("archive_read_new", f.archive_read_new);
+  find("archive_read_free", f.archive_read_free);
+  find("archive_read_support_format_zip", f.archive_read_support_format_zip);
+  find("archive_read_support_format_7zip", f.archive_read_support_format_7zip);
+  find("archive_read_support_format_lha", f.archive_read_support_format_lha);
+  find("archive_read_support_format_rar", f.archive_read_support_format_rar);
+  find("archive_read_support_format_rar5", f.archive_read_support_format_rar5);
+  find("archive_read_support_format_tar", f.archive_read_support_format_tar);
+  find("archive_read_support_format_cab", f.archive_read_support_format_cab);
+  find("archive_read_support_format_iso9660", f.archive_read_support_format_iso9660);
+  find("archive_read_support_format_cpio", f.archive_read_support_format_cpio);
+  find("archive_read_support_format_ar", f.archive_read_support_format_ar);
+  find("archive_read_support_format_xar", f.archive_read_support_format_xar);
+  find("archive_read_support_filter_gzip", f.archive_read_support_filter_gzip);
+  find("archive_read_support_filter_bzip2", f.archive_read_support_filter_bzip2);
+  find("archive_read_support_filter_xz", f.archive_read_support_filter_xz);
+  find("archive_read_support_filter_lzma", f.archive_read_support_filter_lzma);
+  find("archive_read_support_filter_zstd", f.archive_read_support_filter_zstd);
+  find("archive_read_support_filter_compress", f.archive_read_support_filter_compress);
+  find("archive_read_support_filter_lzip", f.archive_read_support_filter_lzip);
+  find("archive_read_open_memory", f.archive_read_open_memory);
+  find("archive_read_next_header", f.archive_read_next_header);
+  find("archive_read_data_block", f.archive_read_data_block);
+  find("archive_entry_pathname", f.archive_entry_pathname);
+  find("archive_entry_pathname_utf8", f.archive_entry_pathname_utf8);
+  find("archive_entry_filetype", f.archive_entry_filetype);
+  find("archive_entry_hardlink", f.archive_entry_hardlink);
+  find("archive_entry_is_encrypted", f.archive_entry_is_encrypted);
+  find("archive_entry_size", f.archive_entry_size);
+  find("archive_entry_size_is_set", f.archive_entry_size_is_set);
 }
 
 // The loaded library's function `member`; DiskRefusal when the library cannot be used.
 template <typename Function>
 Function libraryFunction(Function ArchiveFunctions::*member) {
   if (!loadArchiveLibrary()) throw DiskRefusal(archiveLibraryFailure());
-  return loaded().functions.*member;
+  return library().table().*member;
 }
 
 }  // namespace
 
 bool loadArchiveLibrary(const char* name) noexcept {
-  Loaded& state = loaded();
-  if (!state.tried || state.name != name) {
-    state.tried = true;
-    state.failure.clear();
-    try {
-      state.name = name;
-      state.usable = load(name, state.functions, state.failure);
-    } catch (...) {
-      state.usable = false;  // out of memory for the message: no archive can be read
-    }
-  }
-  return state.usable;
+  return library().load(name, fill);
 }
 
 const std::string& archiveLibraryFailure() noexcept {
-  return loaded().failure;
+  return library().failure();
 }
 
 }  // namespace brugnafo
