@@ -1,5 +1,6 @@
-// The browser's disk choice through the core's disk code: kind by content, the zip and FAT
-// readers, the magazine's folder and the DOS look-up; refusals in the page's words.
+// The browser's disk choice through the core's disk code: kind by content, the magazine's folder
+// and the DOS look-up; refusals in the page's words. A zip or a floppy image is unpacked first by
+// the disk opener (apps/WebDiskOpener.cpp), which the page loads only then.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "apps/WebDiskChoice.h"
 
@@ -10,25 +11,19 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "apps/WebDiskWords.h"
 #include "backends/disk/DiskBudget.h"
 #include "backends/disk/DiskContent.h"
-#include "backends/disk/FloppyImage.h"
 #include "backends/disk/MemoryDisk.h"
-#include "backends/disk/ZipFiles.h"
-#include "platform/Cp437.h"
 #include "platform/FileStore.h"
-#include "platform/Utf8.h"
 #include "shell/ColourSettings.h"
 
 namespace brugnafo {
 namespace {
-
-constexpr const char* kKept = "il dischetto resta quello di prima";
 
 const Edition* ownEdition = nullptr;
 const OtherEdition* otherEdition = nullptr;
@@ -82,17 +77,12 @@ void walk(const std::string& root, const std::string& prefix, bool withBytes,
   }
 }
 
-// A name of an image or a zip as UTF-8: a zip's name marked UTF-8 that CP437 could not spell
-// stays as it is (valid UTF-8 with letters past ASCII); any other is CP437.
-std::string shownName(const std::string& name) {
-  bool beyondAscii = false;
-  for (std::size_t at = 0; at < name.size();) {
-    const Utf8Char c = decodeUtf8(name, at);
-    if (c.length == 0) return cp437ToUtf8(name);
-    beyondAscii = beyondAscii || c.codePoint >= 0x80;
-    at += c.length;
-  }
-  return beyondAscii ? name : cp437ToUtf8(name);
+// The entries of the staged choice, counted against a disk's bounds.
+std::vector<DiskEntry> stagedEntries(const std::string& staging, bool withBytes) {
+  DiskBudget budget;
+  std::vector<DiskEntry> entries;
+  walk(staging, "", withBytes, entries, budget);
+  return entries;
 }
 
 // Every name the program opens on a disk: the opening text and the colour settings, then the
@@ -139,7 +129,7 @@ void refuseForIssue(const DiskFiles& files, bool otherSeen) {
                   true};
   }
   if (countFound(files, {"00"}) > 0) return;
-  throw Refusal{"Qui non c'è nessuno dei testi del numero " + number + ": " + kKept + "."};
+  throw Refusal{"Qui non c'è nessuno dei testi del numero " + number + ": " + kDiskKept + "."};
 }
 
 // A folder of the choice: its files by bare name (the first of two alike), each standing for
@@ -201,99 +191,49 @@ std::vector<std::string> wantedPaths(const Folder& folder) {
   return paths;
 }
 
-// The disk read from a zip, an image or a lone file; `where` the image or folder inside it.
+// The disk read from a choice; `where` the image or folder inside it.
 struct Chosen {
   DiskFiles files;
   std::string where;
   std::size_t count = 0;
-  bool cp437Names = false;  // names from an image or a zip, as the disk spells them
 };
 
-Chosen oneFile(const DiskEntry& file, const std::string& label) {
-  const std::string failed = "Non riesco ad aprire " + label + " come dischetto: ";
+// A zip or a floppy image, which the disk opener unpacks first.
+struct NeedsOpener {};
+
+// One file: one of the texts the program opens is a disk of that one text; anything else should
+// be a zip or a floppy image.
+Chosen oneFile(const DiskEntry& file) {
+  const DiskFiles alone = {{file.path, file.bytes}};
+  if (diskKindOf(file.bytes) != DiskKind::Unknown ||
+      countFound(alone, openedNames(ownEdition->contents)) == 0)
+    throw NeedsOpener{};
+  return {alone, "", 1};
+}
+
+// The files of a folder's magazine that the program opens, and how many the magazine has.
+Chosen fromFolder(const std::vector<DiskEntry>& entries) {
+  const Folder folder = magazineOf(entries);
+  const std::vector<std::string> paths = wantedPaths(folder);
   Chosen chosen;
-  chosen.cp437Names = true;
-  const DiskKind kind = diskKindOf(file.bytes);
-  if (kind == DiskKind::Archive && !looksLikeZip(file.bytes))
-    throw Refusal{failed + "è un archivio che questa pagina non legge (solo gli zip)."};
-  if (kind == DiskKind::Archive) {
-    DiskBudget budget;
-    std::vector<DiskEntry> entries = readZipEntries(file.bytes, budget);
-    std::vector<DiskEntry> loose;
-    std::vector<const DiskEntry*> images;
+  for (const DiskFile& named : folder.files) {
+    if (std::find(paths.begin(), paths.end(), named.bytes) == paths.end()) continue;
     for (const DiskEntry& entry : entries) {
-      if (isImage(entry.bytes))
-        images.push_back(&entry);
-      else
-        loose.push_back(entry);
-    }
-    if (images.size() == 1) {
-      chosen.files = readFloppyImage(images.front()->bytes);
-      chosen.where = shownName(images.front()->path);
-      chosen.count = chosen.files.size();
-      return chosen;
-    }
-    const Folder folder = magazineOf(loose);
-    for (const DiskFile& named : folder.files) {
-      for (const DiskEntry& entry : loose) {
-        if (entry.path == named.bytes) {
-          chosen.files.push_back({named.name, entry.bytes});
-          break;
-        }
+      if (entry.path == named.bytes) {
+        chosen.files.push_back({named.name, entry.bytes});
+        break;
       }
     }
-    chosen.where = shownName(folder.path);
-    chosen.count = chosen.files.size();
-    return chosen;
   }
-  // A lone file that the program opens is a disk of that one text; anything else should be
-  // a floppy image.
-  const DiskFiles alone = {{file.path, file.bytes}};
-  std::vector<std::string> names = openedNames(ownEdition->contents);
-  if (kind == DiskKind::Unknown && countFound(alone, names) > 0) {
-    chosen.files = alone;
-    chosen.cp437Names = false;
-    chosen.count = 1;
-    return chosen;
-  }
-  try {
-    chosen.files = readFloppyImage(file.bytes);
-  } catch (const DiskRefusal& refusal) {
-    throw Refusal{failed + refusal.what() + "."};
-  }
-  chosen.count = chosen.files.size();
+  chosen.where = folder.path;
+  chosen.count = folder.files.size();
   return chosen;
-}
-
-std::string zipWords(const ZipRefusal& refusal) {
-  switch (refusal.fault) {
-    case ZipFault::NoEnd:
-      return "non è uno zip leggibile (manca la sua fine: è troncato?).";
-    case ZipFault::Cut:
-      return "lo zip è troncato.";
-    case ZipFault::BadDirectory:
-      return "l\u2019indice dello zip è rovinato.";
-    case ZipFault::Encrypted:
-      return refusal.entry + " è cifrato: questa pagina non apre voci con la password.";
-    case ZipFault::Method:
-      return refusal.entry + " è compresso in un modo che questa pagina non legge.";
-    case ZipFault::Damaged:
-      return refusal.entry + " è rovinato.";
-    case ZipFault::TooLong:
-      return refusal.entry + " si spacchetta in più byte di quanti ne dichiara.";
-  }
-  return "lo zip è rovinato.";
-}
-
-void answer(char* out, std::size_t size, const std::string& text) {
-  std::snprintf(out, size, "%s", text.c_str());
 }
 
 void writeDisk(const Chosen& chosen, const std::string& out) {
   ::mkdir(out.c_str(), 0700);
   for (const DiskFile& file : chosen.files) {
-    const std::string name = chosen.cp437Names ? shownName(file.name) : file.name;
-    std::FILE* to = std::fopen((out + '/' + name).c_str(), "wb");
+    std::FILE* to = std::fopen((out + '/' + file.name).c_str(), "wb");
     if (to == nullptr) continue;
     std::fwrite(file.bytes.data(), 1, file.bytes.size(), to);
     std::fclose(to);
@@ -301,7 +241,7 @@ void writeDisk(const Chosen& chosen, const std::string& out) {
 }
 
 // Runs one step of a choice: a refusal becomes -1 (or -2 for the other issue's disk) with the
-// page's words in `out`.
+// page's words in `out`; a file for the disk opener becomes -3.
 template <typename Step>
 int answering(const std::string& label, char* out, std::size_t size, Step step) {
   try {
@@ -309,14 +249,23 @@ int answering(const std::string& label, char* out, std::size_t size, Step step) 
   } catch (const Refusal& refusal) {
     answer(out, size, refusal.message);
     return refusal.other ? -2 : -1;
-  } catch (const ZipRefusal& refusal) {
-    answer(out, size, label + ": " + zipWords(refusal));
+  } catch (const NeedsOpener&) {
+    return -3;
   } catch (const DiskRefusal& refusal) {
-    answer(out, size, "Non riesco ad aprire " + label + " come dischetto: " + refusal.what() + ".");
+    answer(out, size, notADisk(label, refusal.what()));
   } catch (const std::bad_alloc&) {
-    answer(out, size, label + " non entra in memoria: " + kKept + ".");
+    answer(out, size, outOfMemory(label));
   }
   return -1;
+}
+
+// The disk of `chosen` written into the folder `disk`, unless it has none of the issue's texts:
+// the number of files on the disk returned, and where in the choice they were found in `out`.
+int takeChosen(const Chosen& chosen, const char* disk, char* out, std::size_t size) {
+  if (ownTexts(chosen.files) == 0) refuseForIssue(chosen.files, false);
+  writeDisk(chosen, disk);
+  answer(out, size, chosen.where);
+  return static_cast<int>(chosen.count);
 }
 
 }  // namespace
@@ -331,10 +280,8 @@ void setDiskChoiceEditions(const Edition& edition, const OtherEdition& other) {
 extern "C" EMSCRIPTEN_KEEPALIVE int brugnafo_web_disk_wanted(const char* staging, const char* label,
                                                              char* out, std::size_t size) {
   return answering(label, out, size, [&] {
-    DiskBudget budget;
-    std::vector<DiskEntry> entries;
-    walk(staging, "", false, entries, budget);
-    if (entries.empty()) throw Refusal{std::string(label) + " è vuoto: " + kKept + "."};
+    const std::vector<DiskEntry> entries = stagedEntries(staging, false);
+    if (entries.empty()) throw Refusal{std::string(label) + " è vuoto: " + kDiskKept + "."};
     const std::vector<std::string> paths = wantedPaths(magazineOf(entries));
     std::string lines;
     for (const std::string& path : paths) lines += path + '\n';
@@ -346,37 +293,36 @@ extern "C" EMSCRIPTEN_KEEPALIVE int brugnafo_web_disk_wanted(const char* staging
 
 // The choice staged whole (one file), or with the files that brugnafo_web_disk_wanted named
 // filled in: the disk's files written into the folder `disk`, their number on the disk
-// returned, and where in the choice they were found in `out` ("" for its top); or a refusal.
+// returned, and where in the choice they were found in `out` ("" for its top); or a refusal,
+// or -3 for a zip or an image, which the disk opener unpacks first.
 extern "C" EMSCRIPTEN_KEEPALIVE int brugnafo_web_open_disk(const char* staging, const char* label,
                                                            const char* disk, char* out,
                                                            std::size_t size) {
   return answering(label, out, size, [&] {
-    DiskBudget budget;
-    std::vector<DiskEntry> entries;
-    walk(staging, "", true, entries, budget);
-    if (entries.empty()) throw Refusal{std::string(label) + " è vuoto: " + kKept + "."};
+    std::vector<DiskEntry> entries = stagedEntries(staging, true);
+    if (entries.empty()) throw Refusal{std::string(label) + " è vuoto: " + kDiskKept + "."};
+    const bool one = entries.size() == 1 && entries.front().path.find('/') == std::string::npos;
+    return takeChosen(one ? oneFile(entries.front()) : fromFolder(entries), disk, out, size);
+  });
+}
+
+// What the disk opener unpacked from the file `label` into `staging`, as it told (`unpacked`):
+// "image\nWHERE", a floppy image's files (WHERE the image inside a zip), or "folder", a zip's
+// files by their paths. Taken as brugnafo_web_open_disk takes a choice.
+extern "C" EMSCRIPTEN_KEEPALIVE int brugnafo_web_open_unpacked(const char* staging,
+                                                               const char* label,
+                                                               const char* unpacked,
+                                                               const char* disk, char* out,
+                                                               std::size_t size) {
+  return answering(label, out, size, [&] {
+    std::vector<DiskEntry> entries = stagedEntries(staging, true);
+    const std::string told = unpacked;
+    if (told.rfind("image\n", 0) != 0) return takeChosen(fromFolder(entries), disk, out, size);
     Chosen chosen;
-    if (entries.size() == 1 && entries.front().path.find('/') == std::string::npos) {
-      chosen = oneFile(entries.front(), label);
-    } else {
-      const Folder folder = magazineOf(entries);
-      const std::vector<std::string> paths = wantedPaths(folder);
-      for (const DiskFile& named : folder.files) {
-        if (std::find(paths.begin(), paths.end(), named.bytes) == paths.end()) continue;
-        for (const DiskEntry& entry : entries) {
-          if (entry.path == named.bytes) {
-            chosen.files.push_back({named.name, entry.bytes});
-            break;
-          }
-        }
-      }
-      chosen.where = folder.path;
-      chosen.count = folder.files.size();
-    }
-    if (ownTexts(chosen.files) == 0) refuseForIssue(chosen.files, false);
-    writeDisk(chosen, disk);
-    answer(out, size, chosen.where);
-    return static_cast<int>(chosen.count);
+    for (DiskEntry& entry : entries) chosen.files.push_back({entry.path, std::move(entry.bytes)});
+    chosen.where = told.substr(6);
+    chosen.count = chosen.files.size();
+    return takeChosen(chosen, disk, out, size);
   });
 }
 

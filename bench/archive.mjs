@@ -1,7 +1,7 @@
 // Benchmarks of the archive pages in headless Chromium: what the front page, a text page and a
 // first search transfer (gzip, as a server hands out the build's .gz files), the time from
-// typing to search results, and Lighthouse's mobile scores for every kind of page. Prints a
-// Markdown table.
+// typing to search results, and Lighthouse's scores in its four categories on the mobile and
+// desktop presets for every kind of page. Prints a Markdown table.
 // SPDX-License-Identifier: GPL-2.0-or-later
 //
 //   node bench/archive.mjs SITE_DIR PORT [--runs N]   (PORT: the one the site was built for)
@@ -29,14 +29,16 @@ const kTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; c
 
 // A static server that sends FILE.gz for FILE when the browser takes gzip, as a web host would,
 // and counts the bytes it sends (status line and headers included). The service worker is
-// refused here, so every request a page makes reaches the server; what the worker keeps on a
-// first visit is reckoned from its list of files instead.
+// refused while bytes are counted, so every request a page makes reaches the server; what the
+// worker keeps on a first visit is reckoned from its list of files instead. Lighthouse gets the
+// site whole, worker and all (it clears the worker and its cache before each run).
 const sent = [];
+let refuseWorker = true;
 function serve(root) {
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     let file = normalize(join(root, path));
-    if (!file.startsWith(root) || path === '/sw.js') return response.writeHead(404).end();
+    if (!file.startsWith(root) || (refuseWorker && path === '/sw.js')) return response.writeHead(404).end();
     if (existsSync(file) && statSync(file).isDirectory()) file = join(file, 'index.html');
     if (!existsSync(file)) return response.writeHead(404).end();
     const headers = { 'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream',
@@ -139,29 +141,41 @@ try {
     .reduce((sum, file) => sum + (existsSync(join(site, `${file}.gz`)) ? gz(file) : statSync(join(site, file)).size), 0);
   row('Service worker, the site kept on the first visit (gzip)', 'KB', kb(kept), '-', true);
 
+  const desktop = (await import(pathToFileURL(join(web, 'node_modules', 'lighthouse', 'core', 'config',
+    'desktop-config.js')))).default;
+  const kCategories = ['performance', 'accessibility', 'best-practices', 'seo'];
+  refuseWorker = false;
   for (const [kind, path] of [['front page', '/'], ['contents page', '/numero10/'],
-    ['text page', '/numero10/C.html'], ['search page', '/cerca.html?q=citt%C3%A0'], ['reader', '/issue10/']]) {
-    // The median run of three by performance: the machine runs other work meanwhile.
-    const reports = [];
-    for (let run = 0; run < kLighthouseRuns; ++run) {
-      const page = await chromium.browser.newPage();
-      const { lhr } = await lighthouse(url + path, {
-        output: 'json', logLevel: 'error', onlyCategories: ['accessibility', 'performance', 'seo'],
-      }, undefined, page);
-      await page.close();
-      reports.push(lhr);
-    }
-    reports.sort((a, b) => a.categories.performance.score - b.categories.performance.score);
-    const lhr = reports[Math.floor(reports.length / 2)];
-    const score = (name) => Math.round(lhr.categories[name].score * 100);
-    const [a, p, s] = [score('accessibility'), score('performance'), score('seo')];
-    row(`Lighthouse ${lhr.lighthouseVersion}, mobile, ${kind}: accessibility, performance, SEO (median of ${kLighthouseRuns})`,
-      'score', `${a}, ${p}, ${s}`, '100, >= 95, 100', a === 100 && p >= 95 && s === 100);
-    for (const [name, category] of Object.entries(lhr.categories)) {
-      for (const ref of category.auditRefs) {
-        const audit = lhr.audits[ref.id];
-        if (ref.weight > 0 && audit.score !== null && audit.score < 1) {
-          process.stderr.write(`  ${kind} ${name}: ${ref.id} ${audit.score} ${audit.displayValue ?? ''}\n`);
+    ['text page', '/numero10/C.html'], ['search page', '/cerca.html?q=citt%C3%A0'], ['reader', '/issue10/'],
+    ['page not found', '/404.html']]) {
+    for (const preset of ['mobile', 'desktop']) {
+      // The median run of three by performance: the machine runs other work meanwhile.
+      const reports = [];
+      for (let run = 0; run < kLighthouseRuns; ++run) {
+        const page = await chromium.browser.newPage();
+        const { lhr } = await lighthouse(url + path, {
+          output: 'json', logLevel: 'error', onlyCategories: kCategories,
+        }, preset === 'desktop' ? desktop : undefined, page);
+        await page.close();
+        reports.push(lhr);
+      }
+      reports.sort((a, b) => a.categories.performance.score - b.categories.performance.score);
+      const lhr = reports[Math.floor(reports.length / 2)];
+      const scores = kCategories.map((name) => Math.round(lhr.categories[name].score * 100));
+      // The page for a missing address asks not to be indexed, which Lighthouse's SEO counts
+      // against it: its SEO score is shown, not held to a goal.
+      const held = path === '/404.html' ? scores.slice(0, 3) : scores;
+      row(`Lighthouse ${lhr.lighthouseVersion}, ${preset}, ${kind}: performance, accessibility, best practices, SEO (median of ${kLighthouseRuns})`,
+        'score', scores.join(', '), path === '/404.html' ? '100, 100, 100, - (noindex)' : '100, 100, 100, 100',
+        held.every((score) => score === 100));
+      for (const [name, category] of Object.entries(lhr.categories)) {
+        for (const ref of category.auditRefs) {
+          const audit = lhr.audits[ref.id];
+          if (ref.weight > 0 && audit.score !== null && audit.score < 1) {
+            const first = audit.details?.items?.[0];
+            process.stderr.write(`  ${kind} ${preset} ${name}: ${ref.id} ${audit.score} ${audit.displayValue ?? ''}` +
+              `${first ? ` ${JSON.stringify(first).slice(0, 300)}` : ''}\n`);
+          }
         }
       }
     }

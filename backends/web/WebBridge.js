@@ -9,8 +9,10 @@ mergeInto(LibraryManager.library, {
   },
   // Also gives the page the program's disk choice (apps/WebDiskChoice.cpp): `wanted(staging,
   // label)` names the files of a chosen folder that the program opens, `open(staging, label,
-  // disk)` reads the choice into the folder `disk`; each throws an Error in the page's words
-  // (with `other` set for the other issue's disk).
+  // disk)` reads the choice into the folder `disk` (or tells, with `unpack` set, a zip or an
+  // image for the disk opener), `openUnpacked(staging, label, unpacked, disk)` reads what the
+  // disk opener unpacked; each throws an Error in the page's words (with `other` set for the
+  // other issue's disk).
   brugnafo_web_set_contents__deps: ['malloc', 'free'],
   brugnafo_web_set_contents: function (lines) {
     Module.brugnafoPage.setContents(UTF8ToString(lines));
@@ -27,6 +29,7 @@ mergeInto(LibraryManager.library, {
         HEAPU8[answer] = 0;
         var result = step.apply(null, pointers.concat([answer, answerSize]));
         var text = UTF8ToString(answer);
+        if (result === -3) return { unpack: true };
         if (result < 0) throw Object.assign(new Error(text), { other: result === -2 });
         return { count: result, text: text };
       } finally {
@@ -41,6 +44,10 @@ mergeInto(LibraryManager.library, {
       },
       open: function (staging, label, disk) {
         var told = call(_brugnafo_web_open_disk, [staging, label, disk]);
+        return told.unpack ? told : { count: told.count, where: told.text };
+      },
+      openUnpacked: function (staging, label, unpacked, disk) {
+        var told = call(_brugnafo_web_open_unpacked, [staging, label, unpacked, disk]);
         return { count: told.count, where: told.text };
       },
     };

@@ -371,14 +371,14 @@ function searchFiles(site, files) {
 
 // The service worker names its cache by a digest of the site's files, so a new build brings a
 // new worker, which drops the old cache once it takes over. It keeps the archive's pages and
-// their search; a reader's program and disk are kept when first used.
+// their search; a reader's program and disk, and the disk opener, are kept when first used.
 export function writeServiceWorker(site) {
   const files = filesUnder(site).filter((path) => !/\.(gz|br|map)$/.test(path) && !path.endsWith('sw.js'))
     .map((path) => relative(site, path)).sort();
   const digest = createHash('sha256');
   for (const file of files) digest.update(file).update(readFileSync(join(site, file)));
   const pages = files.filter((file) => /\.(html|css|js|png|txt|ico|webmanifest)$/.test(file) &&
-    !file.startsWith('pagefind/'));
+    !file.startsWith('pagefind/') && !file.startsWith('disk-opener.'));
   const kept = [...pages, ...(existsSync(join(site, 'pagefind')) ? searchFiles(site, files) : [])];
   // A folder's page is asked for by the folder's address too.
   const precache = [...kept, ...kept.filter((file) => file.endsWith('index.html'))

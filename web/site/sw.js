@@ -3,7 +3,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 //
 // The build writes the cache's version (a digest of the site) and the files kept when the worker
-// installs; whatever else is fetched (a reader's program and disk) is kept as it is first used.
+// installs; whatever else is fetched (a reader's program and disk, the disk opener) is kept as it
+// is first used.
 // The site's files do not change with an address's query, so each file is kept once, under its
 // address without one (Pagefind asks for pagefind-entry.json?ts=<time>). A new build is a new
 // worker with a new cache; the old cache goes when it takes over, and until then the pages come

@@ -1,7 +1,7 @@
 // Disks of one's own on the reader page in Chromium: names in any case, a disk one folder down,
 // an empty folder, one without texts, the other issue's, a zip (stored and deflated), the way
-// back to the sample, Teledisk, ImageDisk and CopyQM images, only the reader's files read, the
-// last choice winning and the previous disk freed.
+// back to the sample, Teledisk, ImageDisk and CopyQM images, the disk opener fetched only for
+// them, only the reader's files read, the last choice winning and the previous disk freed.
 // SPDX-License-Identifier: GPL-2.0-or-later
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -284,6 +284,62 @@ test('Teledisk, ImageDisk and CopyQM images open as the folder does', async () =
         assert.deepEqual(readFileSync(join(scratch, name)), before, name);
       }
     }
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
+  }
+});
+
+test('the disk opener is fetched at the first zip or image only, and a failed fetch is told and tried again', async () => {
+  const scratch = mkdtempSync(join(tmpdir(), 'brugnafo-web-opener-'));
+  try {
+    const from = join(sourceRoot, 'disks', 'issue10');
+    execFileSync('zip', ['-q', '-j', join(scratch, 'disco.zip'), ...readdirSync(from).map((file) => join(from, file))]);
+    floppyImage(join(scratch, 'disco.img'), 360, from);
+    const fetched = [];
+    let refuse = 1;
+    const page = await openReader(session, 'issue10', {
+      beforeLoad: async (tab) => {
+        await tab.setRequestInterception(true);
+        tab.on('request', (request) => {
+          const name = new URL(request.url()).pathname.split('/').pop();
+          if (name.startsWith('disk-opener.')) fetched.push(name);
+          if (name === 'disk-opener.js' && refuse > 0) {
+            refuse -= 1;
+            request.abort();
+          } else {
+            request.continue();
+          }
+        });
+      },
+    });
+    const disk = diskCopy('issue10');
+    try {
+      await chooseFolder(page, disk.dir);
+    } finally {
+      disk.remove();
+    }
+    assert.deepEqual(fetched, [], 'a folder needs no disk opener');
+    const folderName = await page.$eval('#disk-name', (name) => name.textContent);
+
+    await chooseFile(page, join(scratch, 'disco.zip'));
+    assert.equal(await message(page), 'Non riesco a caricare il lettore di zip e immagini: la rete non risponde.');
+    assert.equal(await page.$eval('#disk-name', (name) => name.textContent), folderName);
+
+    // The message of the failure stays until a choice is taken: these wait for the new start.
+    const opens = async (path) => {
+      const starts = await page.evaluate(() => window.brugnafo.starts);
+      await (await page.$('#disk-file')).uploadFile(path);
+      await page.waitForFunction((before) => window.brugnafo.starts > before, { timeout: 10000 }, starts);
+      await page.evaluate(() => window.brugnafo.whenIdle());
+    };
+    await opens(join(scratch, 'disco.zip'));
+    assert.equal(await page.$eval('#disk-name', (name) => name.textContent), 'dischetto: disco.zip, 24 file');
+    await opens(join(scratch, 'disco.img'));
+    assert.equal(await page.$eval('#disk-name', (name) => name.textContent), 'dischetto: disco.img, 24 file');
+    await assertShows(page, 'issue10');
+    assert.deepEqual(fetched, ['disk-opener.js', 'disk-opener.js', 'disk-opener.wasm']);
+    assert.deepEqual(page.errors, []);
+    await page.close();
   } finally {
     rmSync(scratch, { recursive: true, force: true });
   }

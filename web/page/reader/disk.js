@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 import { contents } from './contents.js';
 import { number } from './edition.js';
+import { filesUnder, removeTree, stage } from './memfiles.js';
+import { unpack } from './opener.js';
 import { requestRestart } from './run.js';
 import { canvas } from './screen.js';
 
@@ -45,41 +47,39 @@ function diskChoice(label) {
   return { program, FS: mounted.fileSystem };
 }
 
-// Writes `bytes` (or nothing, standing for the file) at `path` under `root`, folders and all.
-function stage(FS, root, path, bytes) {
-  const parts = path.split('/').filter((part) => part && part !== '.' && part !== '..');
-  let at = root;
-  for (const part of parts.slice(0, -1)) {
-    at += `/${part}`;
-    if (!FS.analyzePath(at).exists) FS.mkdir(at);
-  }
-  if (parts.length) FS.writeFile(`${at}/${parts[parts.length - 1]}`, bytes);
-}
-
-function removeTree(FS, path) {
-  if (!FS.analyzePath(path).exists) return;
-  if (FS.isDir(FS.stat(path).mode)) {
-    for (const name of FS.readdir(path)) if (name !== '.' && name !== '..') removeTree(FS, `${path}/${name}`);
-    FS.rmdir(path);
-  } else {
-    FS.unlink(path);
-  }
-}
-
-// Hands the staged choice to the program: its disk goes into a folder of its own, which the
-// next start reads.
-function openStaged(program, FS, staging, label) {
+// Hands the staged choice to the program (`open` is program.open or program.openUnpacked with the
+// folder to write): its disk goes into a folder of its own, which the next start reads. False
+// for a zip or an image, which the disk opener unpacks first.
+function openStaged(FS, label, open) {
   const directory = `/folder${mounted.count + 1}-${choice}`;
   let told;
   try {
-    told = program.open(staging, label, directory);
+    told = open(directory);
   } catch (error) {
     removeTree(FS, directory);
     throw error;
   }
+  if (told.unpack) {
+    removeTree(FS, directory);
+    return false;
+  }
   if (pendingDisk && pendingDisk.directory) removeTree(FS, pendingDisk.directory);
   const where = told.where ? `${label}/${told.where}` : label;
   pendingDisk = { directory, label: `dischetto: ${where}, ${told.count} file` };
+  return true;
+}
+
+// Opens the staged choice; a zip or an image goes through the disk opener first. False when a
+// newer choice came meanwhile.
+async function openChoice(program, FS, staging, label, mine) {
+  if (openStaged(FS, label, (directory) => program.open(staging, label, directory))) return true;
+  const [lone] = filesUnder(FS, staging);
+  const unpacked = await unpack(lone.bytes, label);
+  if (mine !== choice) return false;
+  removeTree(FS, staging);
+  FS.mkdir(staging);
+  for (const file of unpacked.files) stage(FS, staging, file.path, file.bytes);
+  return openStaged(FS, label, (directory) => program.openUnpacked(staging, label, unpacked.told, directory));
 }
 
 function refusal(error) {
@@ -123,7 +123,7 @@ async function takeDisk(entries, label) {
       }
       if (mine !== choice) return;
     }
-    openStaged(choiceOf.program, FS, staging, label);
+    if (!(await openChoice(choiceOf.program, FS, staging, label, mine))) return;
     tellDisk(unreadable.length ? `Non si leggono: ${unreadable.join(', ')}.` : '');
     requestRestart();
   } catch (error) {
@@ -158,7 +158,8 @@ async function onDiskFilePicked() {
 }
 
 // One file: a zip, a floppy image or one of the issue's texts, as the program tells by its
-// bytes; a file larger than any disk is refused before a byte of it is read.
+// bytes; a file larger than any disk is refused before a byte of it is read. A zip or an image
+// is unpacked by the disk opener, and the program reads what it unpacked.
 async function takeFile(file) {
   const mine = ++choice;
   const staging = `/staging${mine}`;
@@ -173,7 +174,7 @@ async function takeFile(file) {
     FS = mounted.fileSystem;
     FS.mkdir(staging);
     stage(FS, staging, file.name.replace(/\//g, '_') || 'file', bytes);
-    openStaged(program, FS, staging, file.name);
+    if (!(await openChoice(program, FS, staging, file.name, mine))) return;
     tellDisk('');
     requestRestart();
   } catch (error) {
