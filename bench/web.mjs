@@ -320,6 +320,11 @@ try {
     rows.push([edition, 'JavaScript glue, minified: raw, brotli', 'KB',
       `${(glue.length / 1024).toFixed(1)}, ${(brotliBytes(glue) / 1024).toFixed(1)}`, '-', true]);
   }
+  // Fetched only when a reader opens a zip or a floppy image, and kept from then on.
+  const opener = ['js', 'wasm'].reduce((sum, suffix) =>
+    sum + gzipSync(readFileSync(join(site, `disk-opener.${suffix}`)), { level: 9 }).length, 0);
+  rows.push(['both', 'Disk opener, fetched at the first zip or image: gzip, wasm + js', 'KB',
+    (opener / 1024).toFixed(1), '-', true]);
   for (const edition of ['issue8', 'issue10']) {
     const url = `${served.url}/${edition}/`;
     const bytes = await servedBytes(chromium.browser, url);
