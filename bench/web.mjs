@@ -272,6 +272,8 @@ async function lighthouseScores(browser, url, preset) {
     version: lhr.lighthouseVersion,
     scores: ['performance', 'accessibility', 'best-practices', 'seo'].map(score),
     cls: lhr.audits['cumulative-layout-shift'].numericValue,
+    blocking: lhr.audits['total-blocking-time'].numericValue,
+    firstInput: lhr.audits['max-potential-fid'].numericValue,
   };
 }
 
@@ -350,6 +352,11 @@ try {
         'score', scores.join(', '), '100, 100, 100, 100', scores.every((value) => value === 100)]);
       rows.push([edition, `Cumulative layout shift, Lighthouse ${preset}`, '-', cls.toFixed(3), '0', cls === 0]);
     }
+    // The deep link replays the keys to its place before it draws: in slices, not one long task.
+    const deepScores = await lighthouseScores(chromium.browser, `${url}${link}`, 'mobile');
+    rows.push([edition, `Lighthouse ${deepScores.version}, mobile, deep link ${link}: performance; total blocking time, max potential FID`,
+      'score; ms', `${deepScores.scores[0]}; ${deepScores.blocking.toFixed(0)}, ${deepScores.firstInput.toFixed(0)}`,
+      '100; 0, <= 50', deepScores.scores[0] === 100 && deepScores.blocking === 0 && deepScores.firstInput <= 50]);
   }
   console.log('| Edition | Measure | Unit | Value | Goal | Met |');
   console.log('|---|---|---|---|---|---|');

@@ -35,6 +35,25 @@ function nextScriptKey() {
   return false;
 }
 
+// A replay gives the browser a turn every few milliseconds, so that reaching a deep link's place
+// is no long task: input and painting are never held up for long while it runs.
+const kReplaySliceMs = 8;
+let sliceStart = 0;
+const turn = new MessageChannel();
+turn.port1.onmessage = () => {
+  sliceStart = performance.now();
+  wakeNow();
+};
+function wakeSoon() {
+  const now = performance.now();
+  if (!run.replaying || !sliceStart || now - sliceStart < kReplaySliceMs) {
+    if (!sliceStart) sliceStart = now;
+    queueMicrotask(wakeNow);
+    return;
+  }
+  turn.port2.postMessage(null);
+}
+
 function updateScreenText(speak) {
   const text = summary(place.screen, shown.rows);
   screenText.textContent = text;
@@ -67,9 +86,10 @@ export const bridge = {
       return;
     }
     if (milliseconds < 0 && nextScriptKey()) {
-      queueMicrotask(wakeNow);
+      wakeSoon();
       return;
     }
+    sliceStart = 0;
     if (milliseconds < 0) finishReplay();
     run.state = milliseconds < 0 ? 'waiting' : 'timed';
     run.waitingForKey = milliseconds < 0;
