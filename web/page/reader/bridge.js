@@ -153,6 +153,8 @@ export const bridge = {
     run.script = run.pendingScript;
     run.pendingScript = [];
     run.replaying = run.script.length > 0;
+    // The program's start counts in the replay's first slice.
+    sliceStart = performance.now();
     place.screen = 'title';
     place.text = '';
     place.top = 1;
