@@ -199,7 +199,7 @@ test('a floppy image, bare or in a zip, opens through the FAT reader', async () 
 // and a read-me opens as the image, a 2.88 MB image in a zip too, a zip's names marked UTF-8
 // are read as UTF-8, and of two names that differ only in case the program's look-up picks the
 // text. Each screen is the terminal reader's on the same disk.
-test('zips of images, UTF-8 names and case twins open as in the terminal', async () => {
+test('zips of images, UTF-8 names, twice-written names and case twins open as in the terminal', async () => {
   const scratch = mkdtempSync(join(tmpdir(), 'brugnafo-web-rule-'));
   const files = oracle('issue10', []).files;
   const first = files[0];
@@ -222,7 +222,14 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     for name in sorted(os.listdir(sys.argv[2])):
         z.write(os.path.join(sys.argv[2], name), 'Numero 10 \u2013 copia/' + name)`,
     join(scratch, 'utf8.zip'), from]);
+    // Two entries spelt alike: the first stands, as in the terminal.
+    execFileSync('python3', ['-W', 'ignore', '-c', `import os, sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    for name in sorted(os.listdir(sys.argv[2])):
+        z.write(os.path.join(sys.argv[2], name), name)
+    z.writestr(sys.argv[3], 'la seconda copia\\r\\n')`, join(scratch, 'doppio.zip'), from, first]);
     const rows = [
+      { choose: 'doppio.zip', label: 'dischetto: doppio.zip, 24 file', keys: [' ', 'End', 'a'] },
       { choose: 'con-leggimi.zip', label: 'dischetto: con-leggimi.zip/BRUGNA10.IMG, 24 file', keys: kKeys },
       { choose: 'grande.zip', label: 'dischetto: grande.zip/GRANDE.IMG, 24 file', keys: kKeys },
       { choose: 'utf8.zip', label: 'dischetto: utf8.zip/Numero 10 \u2013 copia, 24 file', keys: kKeys },
