@@ -82,10 +82,14 @@ async function openChoice(program, FS, staging, label, mine) {
   return openStaged(FS, label, (directory) => program.openUnpacked(staging, label, unpacked.told, directory));
 }
 
-function refusal(error) {
-  if (!error.other) return error;
+// Says why a choice was not taken; the other issue's disk gets a link to that issue's page.
+function tellRefusal(error) {
+  if (!error.other) {
+    tellDisk(error.message);
+    return;
+  }
   const other = contents.other.replace(/^issue/, '');
-  return Object.assign(error, { link: { href: `../${contents.other}/`, text: `Aprilo nella pagina del numero ${other}` } });
+  tellDisk(error.message, { href: `../${contents.other}/`, text: `Aprilo nella pagina del numero ${other}` });
 }
 
 // A folder chosen or files dropped: staged by name first, then the files the program opens
@@ -128,8 +132,7 @@ async function takeDisk(entries, label) {
     requestRestart();
   } catch (error) {
     if (mine !== choice) return;
-    const told = refusal(error);
-    tellDisk(told.message, told.link);
+    tellRefusal(error);
   } finally {
     if (FS) removeTree(FS, staging);
   }
@@ -179,8 +182,7 @@ async function takeFile(file) {
     requestRestart();
   } catch (error) {
     if (mine !== choice) return;
-    const told = refusal(error);
-    tellDisk(told.message, told.link);
+    tellRefusal(error);
   } finally {
     if (FS) removeTree(FS, staging);
   }
